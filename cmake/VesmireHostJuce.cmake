@@ -1,0 +1,27 @@
+# The framework as our own host tools use it: VST3 hosting on, and audio files of
+# every common kind readable. Compiled once into a static library that the tools
+# and host-level tests share.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VESMIRE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+add_library(VesmireHostJuce STATIC)
+target_sources(VesmireHostJuce PRIVATE "${CMAKE_CURRENT_LIST_DIR}/VesmireHostJuce.cpp")
+target_link_libraries(VesmireHostJuce
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        VesmireSystemLibraries
+        PkgConfig::VESMIRE_CODECS
+        juce::juce_recommended_config_flags)
+target_compile_definitions(VesmireHostJuce PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1)
+target_compile_definitions(VesmireHostJuce INTERFACE $<TARGET_PROPERTY:VesmireHostJuce,COMPILE_DEFINITIONS>)
+target_include_directories(VesmireHostJuce INTERFACE $<TARGET_PROPERTY:VesmireHostJuce,INCLUDE_DIRECTORIES>)

@@ -1,0 +1,18 @@
+# Warnings for our own sources only; the framework's sources keep their own settings.
+set(VESMIRE_WARNING_FLAGS
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wsign-compare
+    -Wunused-parameter -Wuninitialized -Wunreachable-code -Wcast-align -Wswitch-enum
+    -Wno-ignored-qualifiers -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VESMIRE_WARNING_FLAGS -Wno-maybe-uninitialized -Wredundant-decls)
+endif()
+
+if(VESMIRE_WERROR)
+    list(APPEND VESMIRE_WARNING_FLAGS -Werror)
+endif()
+
+function(vesmire_enable_warnings)
+    set_property(SOURCE ${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY COMPILE_OPTIONS ${VESMIRE_WARNING_FLAGS})
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${VESMIRE_WARNING_FLAGS})
+endfunction()

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vesmire
+{
+
+/** A circular store of past samples for one channel, read at a fractional delay
+    in milliseconds with linear interpolation.
+
+    Per sample the caller reads first, then writes the new input, then advances:
+    that is what lets a read at the longest delay still find the oldest sample.
+*/
+class DelayLine
+{
+public:
+    explicit DelayLine (double maximumDelayMs) noexcept
+        : maxDelayMs (maximumDelayMs)
+    {
+    }
+
+    DelayLine (const DelayLine&) = delete;
+    DelayLine& operator= (const DelayLine&) = delete;
+
+    /** Sizes the line for a sample rate and empties it. Allocates, so never call
+        it while audio runs. */
+    void prepare (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        // Release first: if the allocation throws, the line has no buffer rather than a stale one.
+        buffer.reset();
+        length = 1 + static_cast<std::int32_t> (sampleRate * maxDelayMs / 1000.0);
+        buffer.reset (new double[static_cast<std::size_t> (length)]());
+        writeIndex = 0;
+    }
+
+    void write (double sample) noexcept { buffer[static_cast<std::size_t> (writeIndex)] = sample; }
+
+    void advance() noexcept
+    {
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+
+    double read (double delayMs) const noexcept
+    {
+        auto d = maxDelayMs < delayMs ? maxDelayMs : delayMs;
+
+        // The engine never asks for less than a sample; a negative or NaN delay is
+        // held at zero so the read stays inside the buffer.
+        if (! (d >= 0.0))
+            d = 0.0;
+
+        const auto s = d * sampleRate / 1000.0;
+        const auto i = static_cast<std::int32_t> (s);
+        const auto f = s - i;
+
+        auto k = writeIndex - i;
+
+        if (k < 0)
+            k += length;
+
+        if (k >= length)
+            k -= length;
+
+        auto p = k - 1;
+
+        if (p < 0)
+            p = length - 1;
+
+        const auto newer = buffer[static_cast<std::size_t> (k)];
+        const auto older = buffer[static_cast<std::size_t> (p)];
+        return newer + (older - newer) * f;
+    }
+
+    double getMaxDelayMs() const noexcept { return maxDelayMs; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    std::int32_t getLength() const noexcept { return length; }
+    std::int32_t getWriteIndex() const noexcept { return writeIndex; }
+    bool isPrepared() const noexcept { return buffer != nullptr; }
+
+private:
+    double sampleRate = 0.0;
+    std::unique_ptr<double[]> buffer;
+    std::int32_t length = 0;
+    std::int32_t writeIndex = 0;
+    double maxDelayMs;
+};
+
+} // namespace vesmire

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace vesmire
+{
+
+enum class LfoShape : std::int32_t
+{
+    sineWave,
+    triangleWave
+};
+
+/** A table oscillator read with linear interpolation at any phase offset, so one
+    oscillator can feed both channels a fixed distance apart.
+
+    The tables are part of the value (two times 8 KiB): no heap, no trigonometry
+    on the audio path.
+*/
+struct WavetableLfo
+{
+    static constexpr int tableSize = 1024;
+
+    explicit WavetableLfo (double initialFrequency) noexcept
+        : frequency (initialFrequency)
+    {
+        constexpr double pi = 3.141592653589793;
+
+        for (int i = 0; i < tableSize; ++i)
+        {
+            const auto point = static_cast<double> (i);
+            sineTable[i] = std::sin (2.0 * pi * point / 1024.0);
+
+            if (i < 256)
+                triangleTable[i] = point / 256.0;
+            else if (i < 768)
+                triangleTable[i] = 1.0 - (point - 256.0) / 256.0;
+            else
+                triangleTable[i] = (point - 768.0) / 256.0 - 1.0;
+        }
+    }
+
+    /** Starts a new run: the 0 degree read begins at the rising zero crossing. */
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        phase = 0.0;
+        updateIncrement();
+    }
+
+    void setFrequency (double newFrequency) noexcept
+    {
+        if (newFrequency != frequency)
+        {
+            frequency = newFrequency;
+            updateIncrement();
+        }
+    }
+
+    void setShape (LfoShape newShape) noexcept { shape = newShape; }
+
+    void advance() noexcept
+    {
+        phase = phase + increment;
+
+        if (phase >= 1024.0)
+            phase -= 1024.0;
+
+        // Only a tempo far outside any musical range gets here; keep the read in the table.
+        if (! (phase >= 0.0 && phase < 1024.0))
+            phase = foldIntoTable (phase);
+    }
+
+    double getValue (double phaseOffsetDegrees) const noexcept
+    {
+        auto offset = phaseOffsetDegrees;
+
+        // fmod is exact, so this equals subtracting whole turns one by one.
+        if (! (offset >= 0.0 && offset < 360.0))
+            offset = foldDegrees (offset);
+
+        auto pos = offset * 1024.0 / 360.0 + phase;
+
+        if (pos >= 1024.0)
+            pos -= 1024.0;
+
+        const auto i = static_cast<int> (pos);
+        const auto f = pos - i;
+        const auto j = (i + 1) % tableSize;
+        const auto* table = shape == LfoShape::triangleWave ? triangleTable : sineTable;
+        return table[i] + (table[j] - table[i]) * f;
+    }
+
+    double getFrequency() const noexcept { return frequency; }
+    double getPhase() const noexcept { return phase; }
+    LfoShape getShape() const noexcept { return shape; }
+
+    double sineTable[tableSize];
+    double triangleTable[tableSize];
+    double frequency;
+    double sampleRate = 0.0;
+    double phase = 0.0;
+    LfoShape shape = LfoShape::sineWave;
+
+private:
+    // The step depends only on frequency and rate, so it is computed when either changes.
+    void updateIncrement() noexcept
+    {
+        increment = sampleRate > 0.0 ? frequency * 1024.0 / sampleRate : 0.0;
+    }
+
+    static double foldDegrees (double degrees) noexcept
+    {
+        if (! std::isfinite (degrees))
+            return 0.0;
+
+        degrees = std::fmod (degrees, 360.0);
+        return degrees < 0.0 ? (degrees + 360.0 < 360.0 ? degrees + 360.0 : 0.0) : degrees;
+    }
+
+    static double foldIntoTable (double p) noexcept
+    {
+        if (! std::isfinite (p))
+            return 0.0;
+
+        p = std::fmod (p, 1024.0);
+        return p < 0.0 ? (p + 1024.0 < 1024.0 ? p + 1024.0 : 0.0) : p;
+    }
+
+    double increment = 0.0;
+};
+
+} // namespace vesmire

@@ -1,0 +1,103 @@
+#include "VesmireAudioProcessorEditor.h"
+
+#include "../processor/ParameterIDs.h"
+#include "../processor/VesmireAudioProcessor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr juce::uint32 valueTextColour = 0xffa1a1b0;
+constexpr int radioGroupId = 1;
+
+const char* const tempoScaleItems[] = { "Rate Knob", "Whole", "Half", "Quarter", "Eighth", "Sixteenth",
+                                        "Dotted Half", "Dotted Quarter", "Dotted Eighth", "Dotted Sixteenth",
+                                        "Half Triplet", "Quarter Triplet", "Eighth Triplet", "Sixteenth Triplet" };
+} // namespace
+
+VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor& owner,
+                                                          juce::AudioProcessorValueTreeState& tree)
+    : AudioProcessorEditor (owner)
+    , parameterTree (tree)
+{
+    setSize (450, 375);
+
+    // Set before any knob builds its value box, so no box ever shows an outline.
+    getLookAndFeel().setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+
+    setUpKnob (rateSlider, rateLabel, rateAttachment, "Rate", " Hz", ParameterIDs::modRate);
+    setUpKnob (depthSlider, depthLabel, depthAttachment, "Depth", " usec", ParameterIDs::depth);
+    setUpKnob (blendSlider, blendLabel, blendAttachment, "Blend", " %", ParameterIDs::blend);
+    setUpKnob (lowCutSlider, lowCutLabel, lowCutAttachment, "Low Cut", " Hz", ParameterIDs::lowCut);
+    setUpKnob (volumeSlider, volumeLabel, volumeAttachment, "Volume", " dB", ParameterIDs::volume);
+
+    addAndMakeVisible (tempoScaleBox);
+    tempoScaleLabel.setText ("Tempo Scale", juce::dontSendNotification);
+    addAndMakeVisible (tempoScaleLabel);
+
+    for (int i = 0; i < (int) std::size (tempoScaleItems); ++i)
+        tempoScaleBox.addItem (tempoScaleItems[i], i + 1);
+
+    // After the items, so its first update can select the current value's item.
+    tempoScaleAttachment = std::make_unique<ComboBoxAttachment> (parameterTree, ParameterIDs::tempoScale, tempoScaleBox);
+
+    lfoTypeLabel.setText ("LFO Type", juce::dontSendNotification);
+    addAndMakeVisible (lfoTypeLabel);
+
+    // A radio group acts among one parent's children, so each switch joins the window first.
+    addAndMakeVisible (sineButton);
+    sineButton.setRadioGroupId (radioGroupId);
+    sineAttachment = std::make_unique<ButtonAttachment> (parameterTree, ParameterIDs::sine, sineButton);
+
+    addAndMakeVisible (triangleButton);
+    triangleButton.setRadioGroupId (radioGroupId);
+    triangleAttachment = std::make_unique<ButtonAttachment> (parameterTree, ParameterIDs::triangle, triangleButton);
+}
+
+VesmireAudioProcessorEditor::~VesmireAudioProcessorEditor() = default;
+
+void VesmireAudioProcessorEditor::setUpKnob (juce::Slider& knob, juce::Label& label,
+                                             std::unique_ptr<SliderAttachment>& attachment,
+                                             const juce::String& name, const juce::String& suffix,
+                                             const char* parameterId)
+{
+    label.setJustificationType (juce::Justification::centred);
+    label.setText (name, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, findColour (juce::Slider::thumbColourId));
+    addAndMakeVisible (label);
+
+    knob.setSliderStyle (juce::Slider::Rotary);
+    knob.setTextValueSuffix (suffix);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 15);
+    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (valueTextColour));
+    addAndMakeVisible (knob);
+
+    attachment = std::make_unique<SliderAttachment> (parameterTree, parameterId, knob);
+}
+
+void VesmireAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::bg3_png, BinaryData::bg3_pngSize);
+    g.drawImageAt (background, 0, 0);
+}
+
+void VesmireAudioProcessorEditor::resized()
+{
+    rateSlider.setBounds (5, 10, 140, 140);
+    rateLabel.setBounds (5, 10, 140, 125);
+    depthSlider.setBounds (155, 10, 140, 140);
+    depthLabel.setBounds (155, 10, 140, 125);
+    blendSlider.setBounds (305, 10, 140, 140);
+    blendLabel.setBounds (305, 10, 140, 125);
+    lowCutSlider.setBounds (80, 150, 140, 140);
+    lowCutLabel.setBounds (80, 150, 140, 125);
+    volumeSlider.setBounds (230, 150, 140, 140);
+    volumeLabel.setBounds (230, 150, 140, 125);
+    tempoScaleBox.setBounds (130, 315, 300, 30);
+    tempoScaleLabel.setBounds (0, 315, 130, 30);
+    lfoTypeLabel.setBounds (0, 345, 130, 30);
+    sineButton.setBounds (130, 345, 150, 30);
+    triangleButton.setBounds (225, 345, 150, 30);
+}

@@ -1,0 +1,47 @@
+#include "VesmireAudioProcessor.h"
+
+#include "ParameterIDs.h"
+
+namespace
+{
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+                                                      float start, float end, float interval, float skew,
+                                                      float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id },
+                                                        name,
+                                                        juce::NormalisableRange<float> (start, end, interval, skew, false),
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel ({})
+                                                            .withCategory (juce::AudioProcessorParameter::genericParameter));
+}
+
+std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id },
+                                                       name,
+                                                       defaultValue,
+                                                       juce::AudioParameterBoolAttributes().withLabel ({}));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VesmireAudioProcessor::createParameterLayout()
+{
+    namespace id = ParameterIDs;
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
+    parameters.push_back (makeFloat (id::modRate, "Mod Rate", 0.1f, 10.0f, 0.01f, 0.25f, 0.8f));
+    parameters.push_back (makeFloat (id::depth, "Depth", 0.0f, 3000.0f, 1.0f, 1.0f, 600.0f));
+    parameters.push_back (makeFloat (id::lowCut, "Low Cut", 20.0f, 1000.0f, 1.0f, 0.5f, 20.0f));
+    parameters.push_back (makeFloat (id::blend, "Blend", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f));
+    parameters.push_back (makeFloat (id::volume, "Volume", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f));
+    parameters.push_back (makeFloat (id::tempoScale, "Tempo Scale", 1.0f, 14.0f, 1.0f, 1.0f, 1.0f));
+    parameters.push_back (makeFloat (id::lfoPhase, "LFOPhase", 0.0f, 180.0f, 0.1f, 1.0f, 90.0f));
+    parameters.push_back (makeFloat (id::antialiasFrequency, "Antialias Frequency", 200.0f, 20000.0f, 1.0f, 0.5f, 16000.0f));
+    parameters.push_back (makeFloat (id::crossoverLevel, "Crossover Level", 0.0f, 100.0f, 1.0f, 1.0f, 20.0f));
+    parameters.push_back (makeBool (id::sine, "Sine", true));
+    parameters.push_back (makeBool (id::triangle, "Triangle", false));
+
+    return { parameters.begin(), parameters.end() };
+}

@@ -1,0 +1,52 @@
+#include "VesmireAudioProcessor.h"
+
+void VesmireAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameterTree.copyState();
+
+    // The tree writes a value only for parameters that moved since its last flush;
+    // after a restore that lacked some parameters their entries have no value, and
+    // a save would then reset them on the next load. Every save carries every value.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            auto child = state.getChildWithProperty ("id", withId->paramID);
+
+            if (child.isValid())
+                child.setProperty ("value", parameterTree.getRawParameterValue (withId->paramID)->load(), nullptr);
+        }
+    }
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    // Any accepted root is a letter-case variant of "Parameters", so comparing with the
+    // type name itself is the same test without reading the live tree off its lock.
+    if (xml == nullptr || ! xml->hasTagName ("Parameters"))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the blob does not mention keeps its current value. Left to itself the
+    // tree would give it a fresh entry without a value, which resets it to its default.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! restored.getChildWithProperty ("id", withId->paramID).isValid())
+            {
+                restored.appendChild (juce::ValueTree ("PARAM", { { "id", withId->paramID },
+                                                                  { "value", parameterTree.getRawParameterValue (withId->paramID)->load() } }),
+                                      nullptr);
+            }
+        }
+    }
+
+    parameterTree.replaceState (restored);
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Configures (once) and builds one build tree under build/.
+# Usage: scripts/build.sh NAME [TARGET...] [-- CMAKE_ARGS...]
+#   NAME is the tree's folder under build/ (release, asan, tsan, windows, ...).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+name=$1
+shift
+
+targets=()
+while (($#)) && [[ $1 != -- ]]; do
+    targets+=("$1")
+    shift
+done
+[[ ${1:-} == -- ]] && shift
+
+tree="$root/build/$name"
+echo "build: $name${targets:+ (${targets[*]})}"
+
+if [[ ! -f "$tree/build.ninja" ]]; then
+    cmake -S "$root" -B "$tree" -G Ninja "$@" >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log" >&2; exit 1; }
+fi
+
+cmake --build "$tree" --parallel "$(nproc)" ${targets:+--target "${targets[@]}"}

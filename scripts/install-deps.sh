@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named tasks need, skipping what is present.
+# Usage: scripts/install-deps.sh GROUP...
+#   build      compilers, CMake, the JUCE modules and the libraries they link
+#   test       GoogleTest, Google Benchmark and a virtual X display for window tests
+#   windows    the mingw-w64 cross toolchain and Wine
+#   sanitizers clang with its sanitizer and fuzzer runtimes
+#   docs       plotting and picture tools for the user guide
+set -euo pipefail
+
+declare -A packages=(
+    [build]="cmake ninja-build g++ make pkg-config juce-modules-source lv2-dev libasound2-dev libfreetype-dev
+             libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev libx11-dev libxext-dev
+             libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3"
+    [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils imagemagick"
+    [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils"
+    [sanitizers]="clang libclang-rt-14-dev llvm"
+    [docs]="python3-matplotlib python3-numpy python3-cairo fonts-dejavu-core fontconfig"
+)
+
+missing=()
+for group in "$@"; do
+    [[ -n ${packages[$group]:-} ]] || { echo "install-deps: unknown group '$group'" >&2; exit 2; }
+    for package in ${packages[$group]}; do
+        if [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) != "install ok installed" ]]; then
+            missing+=("$package")
+        fi
+    done
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+[[ $(id -u) == 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,229 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesmire::test;
+
+namespace
+{
+using Values = std::vector<float>;
+
+Values valuesOf (VesmireAudioProcessor& processor)
+{
+    Values values;
+
+    for (const auto* id : ParameterIDs::all)
+        values.push_back (getParameter (processor, id));
+
+    return values;
+}
+
+/** Moves every parameter off its default. */
+void moveEverything (VesmireAudioProcessor& processor)
+{
+    const std::pair<const char*, float> settings[] = { { "modRate", 2.5f }, { "depth", 1500.0f }, { "lowCut", 300.0f }, { "blend", 75.5f }, { "volume", -3.25f }, { "tempoScale", 9.0f }, { "lfoPhase", 45.5f }, { "antialiasFrequency", 9000.0f }, { "crossoverLevel", 64.0f }, { "sine", 0.0f }, { "triangle", 1.0f } };
+
+    for (const auto& [id, value] : settings)
+        setParameter (processor, id, value);
+}
+
+juce::MemoryBlock save (VesmireAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+void restore (VesmireAudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+/** An envelope around arbitrary text, with the length field free to lie. */
+juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> lengthField = {})
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt ((int) magic);
+    out.writeInt (lengthField.value_or ((juce::int32) text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+std::string document (const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + body;
+}
+
+juce::String treeXml (VesmireAudioProcessor& processor)
+{
+    return processor.parameterTree.copyState().toXmlString();
+}
+} // namespace
+
+TEST (StateRestore, RoundTripCarriesEveryValue)
+{
+    VesmireAudioProcessor source;
+    moveEverything (source);
+
+    VesmireAudioProcessor target;
+    restore (target, save (source));
+    EXPECT_EQ (valuesOf (target), valuesOf (source));
+}
+
+TEST (StateRestore, FreshSaveRestoresDefaults)
+{
+    VesmireAudioProcessor source, target, fresh;
+    moveEverything (target);
+    restore (target, save (source));
+    EXPECT_EQ (valuesOf (target), valuesOf (fresh));
+}
+
+TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
+{
+    const std::string goodXml = document ("<Parameters><PARAM id=\"depth\" value=\"5\"/></Parameters>");
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        { "empty", {} },
+        { "exactly eight bytes", envelope ("", 0x21324356, 0).getData() != nullptr ? juce::MemoryBlock (envelope ("").getData(), 8) : juce::MemoryBlock() },
+        { "wrong magic", envelope (goodXml, 0x21324357) },
+        { "magic in the wrong byte order", envelope (goodXml, 0x56433221) },
+        { "zero length", envelope (goodXml, 0x21324356, 0) },
+        { "negative length", envelope (goodXml, 0x21324356, -5) },
+        { "text that is not XML", envelope ("this is not xml at all") },
+        { "unterminated XML", envelope (document ("<Parameters><PARAM id=\"depth\" value=\"5\"/>")) },
+        { "root named PARAM", envelope (document ("<PARAM id=\"depth\" value=\"5\"/>")) },
+        { "root of another name", envelope (document ("<Settings><PARAM id=\"depth\" value=\"5\"/></Settings>")) },
+        { "length cut into the root tag", envelope (goodXml, 0x21324356, 45) },
+    };
+
+    for (const auto& c : cases)
+    {
+        VesmireAudioProcessor processor;
+        moveEverything (processor);
+        const auto before = valuesOf (processor);
+        const auto treeBefore = treeXml (processor);
+
+        restore (processor, c.blob);
+
+        EXPECT_EQ (valuesOf (processor), before) << c.what;
+        EXPECT_EQ (treeXml (processor), treeBefore) << c.what;
+    }
+}
+
+TEST (StateRestore, LengthFieldPastTheDataReadsToTheEnd)
+{
+    VesmireAudioProcessor processor;
+    restore (processor, envelope (document ("<Parameters><PARAM id=\"depth\" value=\"1234\"/></Parameters>"), 0x21324356, 100000));
+    EXPECT_EQ (getParameter (processor, "depth"), 1234.0f);
+}
+
+TEST (StateRestore, RootNameIgnoresLetterCase)
+{
+    for (const auto* root : { "parameters", "PARAMETERS", "pArAmEtErS" })
+    {
+        VesmireAudioProcessor processor;
+        const std::string name (root);
+        restore (processor, envelope (document ("<" + name + "><PARAM id=\"depth\" value=\"42\"/></" + name + ">")));
+        EXPECT_EQ (getParameter (processor, "depth"), 42.0f) << root;
+    }
+}
+
+TEST (StateRestore, PartialListMovesOnlyWhatItNames)
+{
+    VesmireAudioProcessor processor;
+    moveEverything (processor);
+    auto expected = valuesOf (processor);
+    expected[1] = 777.0f;
+
+    restore (processor, envelope (document ("<Parameters><PARAM id=\"depth\" value=\"777\"/></Parameters>")));
+    EXPECT_EQ (valuesOf (processor), expected);
+}
+
+TEST (StateRestore, ValuesAreSnappedClampedOrDefaulted)
+{
+    const struct
+    {
+        const char* xmlValue;
+        const char* id;
+        float expected;
+    } cases[] = {
+        { "value=\"3.6\"", "tempoScale", 4.0f },
+        { "value=\"9\"", "volume", 6.0f },
+        { "value=\"-100\"", "volume", -6.0f },
+        { "value=\"1.234567\"", "modRate", 1.23f },
+        { "value=\"abc\"", "depth", 0.0f },
+        { "value=\"abc\"", "modRate", 0.1f },
+        { "", "depth", 600.0f },
+        { "", "triangle", 0.0f },
+        { "value=\"1\"", "triangle", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VesmireAudioProcessor processor;
+        setParameter (processor, "depth", 100.0f);
+        setParameter (processor, "triangle", 1.0f);
+        restore (processor, envelope (document (std::string ("<Parameters><PARAM id=\"") + c.id + "\" " + c.xmlValue + "/></Parameters>")));
+        EXPECT_FLOAT_EQ (getParameter (processor, c.id), c.expected) << c.id << " " << c.xmlValue;
+    }
+}
+
+TEST (StateRestore, UnknownEntriesAreKeptAndSavedAgain)
+{
+    VesmireAudioProcessor processor;
+    restore (processor, envelope (document ("<Parameters><PARAM id=\"future\" value=\"3\"/><PARAM id=\"depth\" value=\"10\"/></Parameters>")));
+    EXPECT_EQ (getParameter (processor, "depth"), 10.0f);
+
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (save (processor).getData(), (int) save (processor).getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NE (saved->getChildByAttribute ("id", "future"), nullptr);
+}
+
+TEST (StateSave, WritesTheEnvelopeAroundOneLineOfXml)
+{
+    VesmireAudioProcessor processor;
+    const auto blob = save (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), blob.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 11);
+
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_TRUE (child->hasAttribute ("id"));
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    }
+}
+
+TEST (StateSave, EverySaveCarriesEveryValueAfterAPartialRestore)
+{
+    VesmireAudioProcessor processor;
+    moveEverything (processor);
+    restore (processor, envelope (document ("<Parameters><PARAM id=\"depth\" value=\"2222\"/></Parameters>")));
+    const auto expected = valuesOf (processor);
+    const auto blob = save (processor);
+
+    VesmireAudioProcessor fresh;
+    restore (fresh, blob);
+    EXPECT_EQ (valuesOf (fresh), expected);
+}

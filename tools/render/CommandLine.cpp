@@ -1,0 +1,130 @@
+#include "CommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vesmire::render
+{
+
+namespace
+{
+double parseNumber (const std::string& text, const std::string& what)
+{
+    char* end = nullptr;
+    const auto value = std::strtod (text.c_str(), &end);
+
+    if (text.empty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
+        throw UsageError (what + " needs a number, not '" + text + "'");
+
+    return value;
+}
+
+int parseWholeNumber (const std::string& text, const std::string& what)
+{
+    const auto value = parseNumber (text, what);
+
+    if (value != std::floor (value) || std::abs (value) > 1.0e9)
+        throw UsageError (what + " needs a whole number, not '" + text + "'");
+
+    return static_cast<int> (value);
+}
+} // namespace
+
+const char* usageText()
+{
+    return "usage: vesmire-render [options] INPUT OUTPUT\n"
+           "       vesmire-render [--plugin PATH] --info\n"
+           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; any rate) through the\n"
+           "Vesmire VST3 plug-in and writes a WAV file.\n"
+           "  --plugin PATH    the VST3 bundle to load (default: the one this build made)\n"
+           "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800 (repeatable)\n"
+           "  --bpm N          give the plug-in a host tempo of N beats per minute (default: none)\n"
+           "  --block N        process in blocks of N samples (default: 512)\n"
+           "  --bits 16|24|32  output sample format: 16- or 24-bit PCM, or 32-bit float (default)\n"
+           "  --info           print the plug-in's name, vendor, version, buses and parameters\n"
+           "  --quiet          print nothing but errors\n";
+}
+
+Options parseCommandLine (const std::vector<std::string>& arguments, const std::string& defaultPlugin)
+{
+    Options options;
+    options.pluginPath = defaultPlugin;
+    std::vector<std::string> positional;
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        const auto value = [&] () -> const std::string& {
+            if (i + 1 >= arguments.size())
+                throw UsageError (argument + " needs a value");
+
+            return arguments[++i];
+        };
+
+        if (argument == "--plugin")
+            options.pluginPath = value();
+        else if (argument == "--set")
+        {
+            const auto& assignment = value();
+            const auto equals = assignment.find ('=');
+
+            if (equals == std::string::npos || equals == 0)
+                throw UsageError ("--set needs ID=VALUE, not '" + assignment + "'");
+
+            const auto id = assignment.substr (0, equals);
+            options.settings.emplace_back (id, parseNumber (assignment.substr (equals + 1), "--set " + id));
+        }
+        else if (argument == "--bpm")
+        {
+            options.bpm = parseNumber (value(), "--bpm");
+
+            if (*options.bpm <= 0.0 || *options.bpm > 999.0)
+                throw UsageError ("--bpm must be above 0 and at most 999");
+        }
+        else if (argument == "--block")
+        {
+            options.blockSize = parseWholeNumber (value(), "--block");
+
+            if (options.blockSize < 1 || options.blockSize > 65536)
+                throw UsageError ("--block must be from 1 to 65536");
+        }
+        else if (argument == "--bits")
+        {
+            options.bits = parseWholeNumber (value(), "--bits");
+
+            if (options.bits != 16 && options.bits != 24 && options.bits != 32)
+                throw UsageError ("--bits must be 16, 24 or 32");
+        }
+        else if (argument == "--info")
+            options.info = true;
+        else if (argument == "--quiet")
+            options.quiet = true;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument.size() > 1 && argument[0] == '-')
+            throw UsageError ("unknown option " + argument);
+        else
+            positional.push_back (argument);
+    }
+
+    if (options.help)
+        return options;
+
+    if (options.info)
+    {
+        if (! positional.empty())
+            throw UsageError ("--info takes no files");
+
+        return options;
+    }
+
+    if (positional.size() != 2)
+        throw UsageError ("give an INPUT and an OUTPUT file (see --help)");
+
+    options.inputPath = positional[0];
+    options.outputPath = positional[1];
+    return options;
+}
+
+} // namespace vesmire::render

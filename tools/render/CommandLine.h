@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesmire::render
+{
+
+/** A mistake in what the user asked for: reported as one line, exit code 2. */
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/** A failure while doing what was asked: reported as one line, exit code 1. */
+struct RenderError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct Options
+{
+    std::string pluginPath;
+    std::string inputPath;
+    std::string outputPath;
+    std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
+    std::optional<double> bpm;
+    int blockSize = 512;
+    int bits = 32;
+    bool info = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+/** Parses the arguments after the program name; throws UsageError. */
+Options parseCommandLine (const std::vector<std::string>& arguments, const std::string& defaultPlugin);
+
+const char* usageText();
+
+} // namespace vesmire::render

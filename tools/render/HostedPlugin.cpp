@@ -1,0 +1,191 @@
+#include "HostedPlugin.h"
+
+#include "CommandLine.h"
+#include "processor/ParameterIDs.h"
+
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+namespace vesmire::render
+{
+
+struct HostedPlugin::Tempo : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds ((double) samplePosition / sampleRate);
+        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+        info.setTimeSignature (TimeSignature {});
+        return info;
+    }
+
+    double bpm = 120.0;
+    double sampleRate = 48000.0;
+    juce::int64 samplePosition = 0;
+};
+
+HostedPlugin::HostedPlugin (const std::string& bundlePath, double rate, int block)
+    : sampleRate (rate), blockSize (block)
+{
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (bundlePath));
+
+    if (! bundle.exists())
+        throw RenderError ("cannot load plug-in " + bundlePath + ": no such bundle");
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+        throw RenderError ("cannot load plug-in " + bundlePath + ": not a loadable VST3 bundle");
+
+    juce::String error;
+    instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        throw RenderError ("cannot load plug-in " + bundlePath + ": " + (error.isEmpty() ? juce::String ("it refused to start") : error).toStdString());
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+    {
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
+}
+
+void HostedPlugin::useChannels (int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (channels < 1 || channels > 2 || ! instance->setBusesLayout (layout))
+        throw RenderError ("unsupported channel count " + std::to_string (channels) + ": the plug-in takes mono or stereo");
+}
+
+juce::uint32 HostedPlugin::hostNumberFor (const juce::String& id)
+{
+    juce::uint32 hash = 0;
+
+    for (auto p = id.getCharPointer(); ! p.isEmpty(); ++p)
+        hash = hash * 31 + (juce::uint32) *p;
+
+    return hash & 0x7fffffffu;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const std::string& id) const
+{
+    const auto wanted = juce::String (hostNumberFor (id));
+
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); hosted != nullptr && hosted->getParameterID() == wanted)
+            return parameter;
+
+    return nullptr;
+}
+
+juce::String HostedPlugin::idOf (const juce::AudioProcessorParameter& parameter) const
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    const auto number = hosted != nullptr ? hosted->getParameterID() : juce::String (parameter.getParameterIndex());
+
+    for (const auto* id : ParameterIDs::all)
+        if (juce::String (hostNumberFor (id)) == number)
+            return id;
+
+    return number;
+}
+
+void HostedPlugin::set (const std::string& id, double plainValue)
+{
+    auto* parameter = findParameter (id);
+
+    if (parameter == nullptr)
+        throw UsageError ("unknown parameter ID '" + id + "' (see --info)");
+
+    const auto lowest = parameter->getText (0.0f, 64).getDoubleValue();
+    const auto highest = parameter->getText (1.0f, 64).getDoubleValue();
+    const auto isSwitch = parameter->isBoolean();
+    const auto low = isSwitch ? 0.0 : lowest;
+    const auto high = isSwitch ? 1.0 : highest;
+
+    if (plainValue < low || plainValue > high)
+    {
+        std::ostringstream message;
+        message << id << "=" << plainValue << " is outside its range " << low << " to " << high;
+        throw UsageError (message.str());
+    }
+
+    const auto text = isSwitch ? juce::String (plainValue >= 0.5 ? "on" : "off") : juce::String (plainValue, 6);
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+}
+
+void HostedPlugin::setTempo (std::optional<double> bpm)
+{
+    if (! bpm.has_value())
+    {
+        tempo.reset();
+        instance->setPlayHead (nullptr);
+        return;
+    }
+
+    tempo = std::make_unique<Tempo>();
+    tempo->bpm = *bpm;
+    tempo->sampleRate = sampleRate;
+    instance->setPlayHead (tempo.get());
+}
+
+void HostedPlugin::prepare()
+{
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+}
+
+void HostedPlugin::process (juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+
+    if (tempo != nullptr)
+        tempo->samplePosition += buffer.getNumSamples();
+}
+
+void HostedPlugin::printInfo (std::ostream& out) const
+{
+    const auto description = instance->getPluginDescription();
+    out << "name:    " << description.name << "\n"
+        << "vendor:  " << description.manufacturerName << "\n"
+        << "version: " << description.version << "\n"
+        << "format:  " << description.pluginFormatName << " (" << description.category << ")\n";
+
+    for (const auto isInput : { true, false })
+    {
+        for (int i = 0; i < instance->getBusCount (isInput); ++i)
+        {
+            const auto* bus = instance->getBus (isInput, i);
+            out << (isInput ? "input:   " : "output:  ") << bus->getName() << ", " << bus->getCurrentLayout().getDescription() << "\n";
+        }
+    }
+
+    out << "parameters:\n"
+        << "  " << std::left << std::setw (20) << "ID" << std::setw (22) << "name" << std::setw (20) << "range"
+        << std::setw (10) << "default" << "current\n";
+
+    for (auto* parameter : instance->getParameters())
+    {
+        const auto range = parameter->getText (0.0f, 64) + " to " + parameter->getText (1.0f, 64);
+        out << "  " << std::setw (20) << idOf (*parameter) << std::setw (22) << parameter->getName (64)
+            << std::setw (20) << range << std::setw (10) << parameter->getText (parameter->getDefaultValue(), 64)
+            << parameter->getCurrentValueAsText() << "\n";
+    }
+}
+
+} // namespace vesmire::render
