@@ -1,0 +1,1 @@
+# Windows x64 product settings (cross-built with mingw-w64).
