@@ -15,8 +15,11 @@ case ${1:-} in
     --uninstall)
         scripts/install-plugin.sh --uninstall
         ;;
+    --help | -h)
+        sed -n '2,/^set/p' "$0" | sed -e '/^set/d' -e 's/^# \{0,1\}//'
+        ;;
     *)
-        echo "usage: ./run.sh [--uninstall]" >&2
+        echo "usage: ./run.sh [--uninstall | --help]" >&2
         exit 2
         ;;
 esac

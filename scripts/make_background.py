@@ -190,6 +190,22 @@ def draw_well(ctx, cx, cy):
         ctx.stroke()
     ctx.restore()
 
+    # A satin bed under the knob's arc. The framework draws the arc's track and its
+    # value part in two dark greys; against a lighter bed both read as grooves.
+    arc_r, half = 48.5, 5.5
+    bed = cairo.LinearGradient(0, cy - arc_r, 0, cy + arc_r)
+    bed.add_color_stop_rgba(0.0, *rgb(0x6A7A84))
+    bed.add_color_stop_rgba(1.0, *rgb(0x46545D))
+    ctx.set_source(bed)
+    ctx.set_line_width(2 * half)
+    ctx.arc(cx, cy, arc_r, 0, 2 * math.pi)
+    ctx.stroke()
+    for r, alpha in ((arc_r - half, 0.55), (arc_r + half, 0.35)):
+        ctx.set_source_rgba(0, 0, 0, alpha)
+        ctx.set_line_width(1.0)
+        ctx.arc(cx, cy, r, 0, 2 * math.pi)
+        ctx.stroke()
+
     # Faint lit edge on the lower floor rim.
     rim = cairo.LinearGradient(0, cy, 0, cy + fr)
     rim.add_color_stop_rgba(0.0, 1, 1, 1, 0.0)

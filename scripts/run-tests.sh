@@ -9,5 +9,5 @@ name=$1
 shift
 
 echo "run-tests: $name"
-xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+"$root/scripts/with-desktop.sh" \
     ctest --test-dir "$root/build/$name" --output-on-failure --parallel "$(nproc)" "$@"

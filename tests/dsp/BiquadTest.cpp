@@ -46,6 +46,8 @@ struct ResponsePoint
     double toleranceDb;
 };
 
+void PrintTo (const ResponsePoint& point, std::ostream* out) { *out << point.name; }
+
 class BiquadResponse : public ::testing::TestWithParam<ResponsePoint>
 {
 };

@@ -224,7 +224,7 @@ TEST_F (Vst3Host, HostValuesMapThroughRangeAndSnapping)
     EXPECT_EQ (textOf (plugin, 1376459503u, 0.5), "8");
 
     Vst::ParamValue value = -1.0;
-    ASSERT_EQ (plugin.controller->getParamValueByString (95472323u, const_cast<Vst::TChar*> (u"1500"), value), kResultOk);
+    ASSERT_EQ (plugin.controller->getParamValueByString (95472323u, const_cast<Vst::TChar*> (STR16 ("1500")), value), kResultOk);
     EXPECT_NEAR (value, 0.5, 1e-6);
 }
 

@@ -10,6 +10,20 @@
 namespace vesmire::render
 {
 
+namespace
+{
+/** The file the framework's VST3 hosting opens: on Windows it loads the library
+    inside a bundle, not the bundle folder. */
+juce::File moduleFileOf (const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+#endif
+    return bundle;
+}
+} // namespace
+
 struct HostedPlugin::Tempo : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -39,7 +53,7 @@ HostedPlugin::HostedPlugin (const std::string& bundlePath, double rate, int bloc
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, moduleFileOf (bundle).getFullPathName());
 
     if (types.isEmpty())
         throw RenderError ("cannot load plug-in " + bundlePath + ": not a loadable VST3 bundle");

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Smoke-tests the Windows build under Wine: the DLL's surface, the host-level tests against
+# dist/windows/Vesmire.vst3, and renders compared with the Linux build's (build/release).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+work=$root/build/windows-smoke
+tolerance_note="largest difference must stay below 1e-6"
+python=/usr/bin/python3
+
+echo "test-windows: checking the Windows build under Wine against the Linux build"
+started=$SECONDS
+
+die() { echo "test-windows: FAIL: $*" >&2; exit 1; }
+
+"$root/scripts/install-deps.sh" windows
+
+win_bundle=$root/dist/windows/Vesmire.vst3
+win_library=$win_bundle/Contents/x86_64-win/Vesmire.vst3
+win_render=$root/build/windows/tools/vesmire-render.exe
+win_tests=$root/build/windows/tests/vesmire_host_tests.exe
+linux_bundle=$root/dist/linux/Vesmire.vst3
+linux_render=$root/build/release/tools/vesmire-render
+for f in "$win_library" "$win_render" "$win_tests"; do
+    [[ -f $f ]] || die "$f is missing; run scripts/build-windows.sh first"
+done
+for f in "$linux_bundle" "$linux_render"; do
+    [[ -e $f ]] || die "$f is missing; build the Linux release tree first (scripts/build.sh release)"
+done
+
+# Debian's wine64 package puts the loader outside PATH; the wine package adds wrappers.
+wine=$(command -v wine64 || true)
+[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+wineserver=$(command -v wineserver || true)
+[[ -n $wineserver ]] || wineserver=/usr/lib/wine/wineserver
+[[ -x $wine && -x $wineserver ]] || die "Wine is not installed (scripts/install-deps.sh windows installs wine64)"
+
+# Our own prefix, no desktop integration, and no offers to install Mono or Gecko.
+export WINEPREFIX=$root/build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win64
+# Headless on purpose: Wine's null display driver serves the hidden windows the framework makes.
+unset DISPLAY WAYLAND_DISPLAY
+# Only this prefix's server: stopping it ends nothing but what this script started.
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+
+# Z: is the Unix root in every Wine prefix.
+winpath() {
+    local path
+    path=$(realpath -m "$1")
+    echo "Z:${path//\//\\}"
+}
+
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    echo "test-windows: creating the Wine prefix build/wine-prefix"
+    rm -rf "$WINEPREFIX"
+fi
+# Brings an existing prefix up to date too; any failure here means Wine cannot run our programs.
+"$wine" wineboot --init >"$root/build/wine-prefix.log" 2>&1 \
+    || { cat "$root/build/wine-prefix.log" >&2; die "Wine cannot start (wineboot failed)"; }
+"$wineserver" -w
+answer=$("$wine" cmd /c echo wine-ok 2>&1 | tr -d '\r') || true
+[[ $answer == *wine-ok* ]] || die "Wine cannot start programs: $answer"
+
+failures=0
+step() {
+    echo "test-windows: $1"
+}
+failed() {
+    echo "test-windows: FAIL: $1"
+    failures=$((failures + 1))
+}
+
+step "DLL surface of dist/windows/Vesmire.vst3"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows/CMakeCache.txt")
+[[ -n $version ]] || die "no project version in build/windows/CMakeCache.txt"
+"$python" "$root/tests/windows/check_dll_surface.py" "$win_library" "$version" || failed "DLL surface"
+
+step "host-level tests under Wine"
+if ! VESMIRE_VST3_BUNDLE=$(winpath "$win_bundle") "$wine" "$win_tests" --gtest_brief=1 2>&1 | tr -d '\r'; then
+    failed "vesmire_host_tests.exe"
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+"$python" "$root/tests/windows/make_signal.py" "$work/input.wav"
+
+# label, then the settings both renders get.
+renders=(
+    "defaults|"
+    "deep-fast-wet|--set depth=1500 --set modRate=2.5 --set blend=60"
+)
+step "renders through both bundles ($tolerance_note)"
+for entry in "${renders[@]}"; do
+    label=${entry%%|*}
+    read -r -a settings <<<"${entry#*|}"
+    "$linux_render" --quiet --bits 32 --plugin "$linux_bundle" "${settings[@]}" \
+        "$work/input.wav" "$work/$label-linux.wav" \
+        || { failed "$label: Linux render"; continue; }
+    "$wine" "$win_render" --quiet --bits 32 --plugin "$(winpath "$win_bundle")" "${settings[@]}" \
+        "$(winpath "$work/input.wav")" "$(winpath "$work/$label-windows.wav")" 2>&1 | tr -d '\r' \
+        || { failed "$label: Windows render under Wine"; continue; }
+    "$python" "$root/tests/windows/compare_renders.py" "$label" \
+        "$work/input.wav" "$work/$label-windows.wav" "$work/$label-linux.wav" \
+        || failed "$label: renders differ"
+done
+
+"$wineserver" -w
+if ((failures)); then
+    echo "test-windows: $failures check(s) failed ($((SECONDS - started))s)"
+    exit 1
+fi
+echo "test-windows: all checks passed ($((SECONDS - started))s)"

@@ -1,0 +1,366 @@
+#include "EditorHarness.h"
+
+#include <BinaryData.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+using namespace vesmire::test;
+
+namespace
+{
+struct ChildRow
+{
+    const char* kind;
+    int x, y, w, h;
+    const char* text; // label text, button text or knob suffix
+};
+
+const ChildRow childRows[] = {
+    { "label", 5, 10, 140, 125, "Rate" },
+    { "knob", 5, 10, 140, 140, " Hz" },
+    { "label", 155, 10, 140, 125, "Depth" },
+    { "knob", 155, 10, 140, 140, " usec" },
+    { "label", 305, 10, 140, 125, "Blend" },
+    { "knob", 305, 10, 140, 140, " %" },
+    { "label", 80, 150, 140, 125, "Low Cut" },
+    { "knob", 80, 150, 140, 140, " Hz" },
+    { "label", 230, 150, 140, 125, "Volume" },
+    { "knob", 230, 150, 140, 140, " dB" },
+    { "menu", 130, 315, 300, 30, "" },
+    { "label", 0, 315, 130, 30, "Tempo Scale" },
+    { "label", 0, 345, 130, 30, "LFO Type" },
+    { "switch", 130, 345, 150, 30, "Sine" },
+    { "switch", 225, 345, 150, 30, "Triangle" },
+};
+
+/** Records what reaches a parameter: gesture starts and ends and value writes. */
+struct WriteLog : juce::AudioProcessorParameter::Listener
+{
+    WriteLog (VesmireAudioProcessor& p, std::initializer_list<const char*> ids) : processor (p)
+    {
+        for (const auto* id : ids)
+            processor.parameterTree.getParameter (id)->addListener (this);
+    }
+
+    ~WriteLog() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int index, float value) override
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%s=%g", idOf (index).c_str(), (double) value);
+        events.push_back (text);
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ((starting ? "begin " : "end ") + idOf (index));
+    }
+
+    std::string idOf (int index) const
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->paramID.toStdString();
+    }
+
+    VesmireAudioProcessor& processor;
+    std::vector<std::string> events;
+};
+
+bool isOpaqueBlack (juce::Colour c) { return c.getARGB() == 0xff000000; }
+} // namespace
+
+TEST (Editor, FixedSizeWindowWithControlsInPlace)
+{
+    OpenEditor window;
+    auto& editor = window.open();
+    EXPECT_EQ (editor.getWidth(), 450);
+    EXPECT_EQ (editor.getHeight(), 375);
+    EXPECT_FALSE (editor.isResizable());
+    ASSERT_EQ (editor.getNumChildComponents(), child::count);
+
+    const auto thumb = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::Slider::thumbColourId);
+
+    for (int i = 0; i < child::count; ++i)
+    {
+        const auto& row = childRows[i];
+        auto& c = window.child (i);
+        EXPECT_EQ (c.getBounds(), juce::Rectangle<int> (row.x, row.y, row.w, row.h)) << i;
+        EXPECT_TRUE (c.isVisible()) << i;
+
+        if (std::string (row.kind) == "label")
+        {
+            auto& label = window.control<juce::Label> (i);
+            EXPECT_EQ (label.getText(), row.text);
+
+            if (i < child::tempoScaleBox)
+            {
+                EXPECT_EQ (label.getJustificationType(), juce::Justification::centred) << row.text;
+                EXPECT_EQ (label.findColour (juce::Label::textColourId), thumb) << row.text;
+            }
+        }
+        else if (std::string (row.kind) == "knob")
+        {
+            auto& knob = window.control<juce::Slider> (i);
+            EXPECT_EQ (knob.getSliderStyle(), juce::Slider::Rotary);
+            EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+            EXPECT_EQ (knob.getTextBoxWidth(), 70);
+            EXPECT_EQ (knob.getTextBoxHeight(), 15);
+            EXPECT_TRUE (knob.isTextBoxEditable());
+            EXPECT_EQ (knob.getTextValueSuffix(), row.text);
+        }
+        else if (std::string (row.kind) == "switch")
+        {
+            auto& button = window.control<juce::ToggleButton> (i);
+            EXPECT_EQ (button.getButtonText(), row.text);
+            EXPECT_EQ (button.getRadioGroupId(), 1);
+        }
+        else
+        {
+            EXPECT_NE (dynamic_cast<juce::ComboBox*> (&c), nullptr);
+        }
+    }
+}
+
+TEST (Editor, DefaultsShowRateKnobAndSine)
+{
+    OpenEditor window;
+    window.open();
+    EXPECT_EQ (window.control<juce::ComboBox> (child::tempoScaleBox).getText(), "Rate Knob");
+    EXPECT_TRUE (window.control<juce::ToggleButton> (child::sineButton).getToggleState());
+    EXPECT_FALSE (window.control<juce::ToggleButton> (child::triangleButton).getToggleState());
+}
+
+TEST (Editor, TempoMenuListsFourteenNoteValuesAndFollowsTheParameter)
+{
+    OpenEditor window;
+    window.open();
+    auto& menu = window.control<juce::ComboBox> (child::tempoScaleBox);
+    const char* const items[] = { "Rate Knob", "Whole", "Half", "Quarter", "Eighth", "Sixteenth", "Dotted Half", "Dotted Quarter", "Dotted Eighth", "Dotted Sixteenth", "Half Triplet", "Quarter Triplet", "Eighth Triplet", "Sixteenth Triplet" };
+    ASSERT_EQ (menu.getNumItems(), 14);
+
+    for (int i = 0; i < 14; ++i)
+    {
+        EXPECT_EQ (menu.getItemText (i), items[i]);
+        EXPECT_EQ (menu.getItemId (i), i + 1);
+    }
+
+    for (int id = 1; id <= 14; ++id)
+    {
+        menu.setSelectedId (id);
+        deliverPendingMessages();
+        EXPECT_EQ (getParameter (*window.processor, "tempoScale"), (float) id) << id;
+    }
+
+    setParameter (*window.processor, "tempoScale", 1.0f);
+    setParameter (*window.processor, "tempoScale", 14.0f);
+    EXPECT_EQ (menu.getText(), "Sixteenth Triplet");
+}
+
+TEST (Editor, ClickingTheOtherShapeWritesOffThenOnAsTwoGestures)
+{
+    OpenEditor window;
+    window.open();
+    auto& triangle = window.control<juce::ToggleButton> (child::triangleButton);
+    auto& sine = window.control<juce::ToggleButton> (child::sineButton);
+
+    WriteLog log (*window.processor, { "sine", "triangle" });
+    triangle.triggerClick();
+    deliverPendingMessages();
+
+    EXPECT_TRUE (triangle.getToggleState());
+    EXPECT_FALSE (sine.getToggleState());
+    EXPECT_EQ (log.events, (std::vector<std::string> { "begin sine", "sine=0", "end sine", "begin triangle", "triangle=1", "end triangle" }));
+
+    log.events.clear();
+    triangle.triggerClick();
+    deliverPendingMessages();
+    EXPECT_TRUE (triangle.getToggleState());
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST (Editor, OpeningWithBothShapesOnKeepsTriangleAndWritesSineOff)
+{
+    OpenEditor window;
+    setParameter (*window.processor, "triangle", 1.0f);
+    WriteLog log (*window.processor, { "sine", "triangle" });
+    window.open();
+
+    EXPECT_TRUE (window.control<juce::ToggleButton> (child::triangleButton).getToggleState());
+    EXPECT_FALSE (window.control<juce::ToggleButton> (child::sineButton).getToggleState());
+    EXPECT_EQ (log.events, (std::vector<std::string> { "begin sine", "sine=0", "end sine" }));
+}
+
+TEST (Editor, OpeningWithBothShapesOffWritesNothing)
+{
+    OpenEditor window;
+    setParameter (*window.processor, "sine", 0.0f);
+    WriteLog log (*window.processor, { "sine", "triangle" });
+    window.open();
+
+    EXPECT_FALSE (window.control<juce::ToggleButton> (child::triangleButton).getToggleState());
+    EXPECT_FALSE (window.control<juce::ToggleButton> (child::sineButton).getToggleState());
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST (Editor, HostTurningOneShapeOnTurnsTheOtherOff)
+{
+    OpenEditor window;
+    window.open();
+    auto& triangle = window.control<juce::ToggleButton> (child::triangleButton);
+    auto& sine = window.control<juce::ToggleButton> (child::sineButton);
+
+    WriteLog log (*window.processor, { "sine", "triangle" });
+    setParameter (*window.processor, "triangle", 1.0f);
+    deliverPendingMessages();
+    EXPECT_TRUE (triangle.getToggleState());
+    EXPECT_FALSE (sine.getToggleState());
+    EXPECT_EQ (log.events, (std::vector<std::string> { "triangle=1", "begin sine", "sine=0", "end sine" }));
+
+    log.events.clear();
+    setParameter (*window.processor, "sine", 1.0f);
+    deliverPendingMessages();
+    EXPECT_TRUE (sine.getToggleState());
+    EXPECT_FALSE (triangle.getToggleState());
+    EXPECT_EQ (log.events, (std::vector<std::string> { "sine=1", "begin triangle", "triangle=0", "end triangle" }));
+}
+
+TEST (Editor, ValueBoxesShowTextAndUnitWithoutOutlineAndAcceptTyping)
+{
+    OpenEditor window;
+    window.open();
+    const struct
+    {
+        int child;
+        const char* shown;
+        const char* id;
+        const char* typed;
+        float expected;
+    } knobs[] = {
+        { child::rateSlider, "0.80 Hz", "modRate", "2.5", 2.5f },
+        { child::depthSlider, "600 usec", "depth", "1234", 1234.0f },
+        { child::blendSlider, "50.0 %", "blend", "75.5 %", 75.5f },
+        { child::lowCutSlider, "20 Hz", "lowCut", "300", 300.0f },
+        { child::volumeSlider, "0.00 dB", "volume", "-3.5", -3.5f },
+    };
+
+    for (const auto& k : knobs)
+    {
+        auto& knob = window.control<juce::Slider> (k.child);
+        juce::Label* box = nullptr;
+
+        for (auto* c : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (c))
+                box = label;
+
+        ASSERT_NE (box, nullptr) << k.id;
+        EXPECT_EQ (box->getText(), k.shown);
+        EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xffa1a1b0u) << k.id;
+        EXPECT_EQ (box->findColour (juce::Label::outlineColourId).getAlpha(), 0) << k.id;
+
+        box->showEditor();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr) << k.id;
+        box->getCurrentTextEditor()->setText (k.typed);
+        box->hideEditor (false);
+        deliverPendingMessages();
+        EXPECT_FLOAT_EQ (getParameter (*window.processor, k.id), k.expected) << k.id;
+    }
+}
+
+TEST (Editor, BlackStripAndTransparentPictureAreasShowBlack)
+{
+    OpenEditor window;
+    window.open();
+    const auto image = window.snapshot();
+
+    // Below the picture, where no control draws.
+    const juce::Rectangle<int> uncovered[] = { { 0, 310, 450, 5 }, { 430, 315, 20, 60 }, { 375, 345, 55, 30 } };
+
+    for (const auto& area : uncovered)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ASSERT_TRUE (isOpaqueBlack (image.getPixelAt (x, y))) << x << "," << y;
+
+    // Wherever the picture itself is fully transparent and no control covers it.
+    const auto picture = juce::ImageCache::getFromMemory (BinaryData::bg3_png, BinaryData::bg3_pngSize);
+    ASSERT_TRUE (picture.isValid());
+    int checked = 0;
+
+    for (int y = 0; y < 10; ++y)
+    {
+        for (int x = 0; x < 450; ++x)
+        {
+            if (picture.getPixelAt (x, y).getAlpha() == 0)
+            {
+                EXPECT_TRUE (isOpaqueBlack (image.getPixelAt (x, y))) << x << "," << y;
+                ++checked;
+            }
+        }
+    }
+
+    EXPECT_GT (checked, 0) << "the picture has no transparent pixel in its top band";
+
+    // A repaint draws the same pixels again.
+    window.editor->repaint();
+    const auto again = window.snapshot();
+
+    for (int y = 0; y < 375; y += 3)
+        for (int x = 0; x < 450; x += 3)
+            ASSERT_EQ (again.getPixelAt (x, y).getARGB(), image.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+TEST (Editor, HostOnlyParametersLeaveTheWindowUnchanged)
+{
+    OpenEditor window;
+    window.open();
+    const auto before = window.snapshot();
+
+    setParameter (*window.processor, "lfoPhase", 10.0f);
+    setParameter (*window.processor, "antialiasFrequency", 500.0f);
+    setParameter (*window.processor, "crossoverLevel", 90.0f);
+    const auto after = window.snapshot();
+
+    for (int y = 0; y < 375; ++y)
+        for (int x = 0; x < 450; ++x)
+            ASSERT_EQ (after.getPixelAt (x, y).getARGB(), before.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+TEST (Editor, OpensAndClosesOnScreenWhileAudioRuns)
+{
+    auto processor = makeProcessor();
+    std::atomic<bool> running { true };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            buffer.clear();
+            buffer.setSample (0, 0, 0.5f);
+            processor->processBlock (buffer, midi);
+        }
+    });
+
+    for (int i = 0; i < 100; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        deliverPendingMessages();
+        ASSERT_NE (editor->getPeer(), nullptr);
+        editor.reset();
+        deliverPendingMessages();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+}
