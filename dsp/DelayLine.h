@@ -45,14 +45,22 @@ public:
 
     double read (double delayMs) const noexcept
     {
-        auto d = maxDelayMs < delayMs ? maxDelayMs : delayMs;
+        return readSamplesBack (limitDelay (delayMs) * sampleRate / 1000.0);
+    }
 
-        // The engine never asks for less than a sample; a negative or NaN delay is
-        // held at zero so the read stays inside the buffer.
-        if (! (d >= 0.0))
-            d = 0.0;
+    /** The delay a read actually uses: never beyond the maximum. The engine never asks
+        for less than a sample; a negative or NaN delay is held at zero so the read
+        stays inside the buffer. */
+    double limitDelay (double delayMs) const noexcept
+    {
+        const auto d = maxDelayMs < delayMs ? maxDelayMs : delayMs;
+        return d >= 0.0 ? d : 0.0;
+    }
 
-        const auto s = d * sampleRate / 1000.0;
+    /** The interpolated sample s samples back, for 0 <= s <= length - 1; the second
+        half of read(), for callers that convert milliseconds themselves. */
+    double readSamplesBack (double s) const noexcept
+    {
         const auto i = static_cast<std::int32_t> (s);
         const auto f = s - i;
 

@@ -85,11 +85,23 @@ struct WavetableLfo
         if (pos >= 1024.0)
             pos -= 1024.0;
 
-        const auto i = static_cast<int> (pos);
-        const auto f = pos - i;
-        const auto j = (i + 1) % tableSize;
+        return readTable (shape == LfoShape::triangleWave ? triangleTable : sineTable, pos);
+    }
+
+    /** The reads at 0 and 180 degrees, as getValue (0.0) and getValue (180.0) give
+        them, bit for bit, in one go. */
+    void getValuesHalfCycleApart (double& atZero, double& atHalfCycle) const noexcept
+    {
+        // 0 x 1024 / 360 is exactly 0 and 180 x 1024 / 360 exactly 512.
         const auto* table = shape == LfoShape::triangleWave ? triangleTable : sineTable;
-        return table[i] + (table[j] - table[i]) * f;
+        atZero = readTable (table, 0.0 + phase);
+
+        auto pos = 512.0 + phase;
+
+        if (pos >= 1024.0)
+            pos -= 1024.0;
+
+        atHalfCycle = readTable (table, pos);
     }
 
     double getFrequency() const noexcept { return frequency; }
@@ -104,6 +116,14 @@ struct WavetableLfo
     LfoShape shape = LfoShape::sineWave;
 
 private:
+    static double readTable (const double* table, double pos) noexcept
+    {
+        const auto i = static_cast<int> (pos);
+        const auto f = pos - i;
+        const auto j = (i + 1) % tableSize;
+        return table[i] + (table[j] - table[i]) * f;
+    }
+
     // The step depends only on frequency and rate, so it is computed when either changes.
     void updateIncrement() noexcept
     {

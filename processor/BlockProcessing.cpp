@@ -43,6 +43,7 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     hostTempo = {};
+    refreshedThisBlock = false;
 
     const auto* inLeft = buffer.getReadPointer (0);
     const auto* inRight = ins > 1 ? buffer.getReadPointer (1) : inLeft;
@@ -65,10 +66,13 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto fortySeven = StereoSample::splat (47.0);
     const auto twoTwenty = StereoSample::splat (220.0);
     const auto thirtyThree = StereoSample::splat (33.0);
+    const auto thousand = StereoSample::splat (1000.0);
+    const auto rates = StereoSample::of (delayLeft.getSampleRate(), delayRight.getSampleRate());
 
     for (int i = 0; i < numSamples; ++i)
     {
-        updateEngineParameters();
+        if (parametersMovedSinceLastRefresh())
+            updateEngineParameters();
 
         if (retunedSections != 0)
         {
@@ -85,8 +89,8 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         lfo.advance();
-        const auto tapLeft = lfo.getValue (0.0);
-        const auto tapRight = lfo.getValue (180.0);
+        double tapLeft, tapRight;
+        lfo.getValuesHalfCycleApart (tapLeft, tapRight);
 
         const auto xLeft = finiteOrSilence (inLeft[i]);
         const auto xRight = ins > 1 ? finiteOrSilence (inRight[i]) : xLeft;
@@ -95,8 +99,10 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto s = antialiasIn.processSample (a);
 
         // Both lines are read before either is written.
-        const auto delayedLeft = delayLeft.read (depthUsec * tapLeft / 1000.0 + baseDelayMs);
-        const auto delayedRight = delayRight.read (depthUsec * tapRight / 1000.0 + baseDelayMs);
+        const auto delayMs = StereoSample::splat (depthUsec) * StereoSample::of (tapLeft, tapRight) / thousand + StereoSample::splat (baseDelayMs);
+        const auto samplesBack = StereoSample::of (delayLeft.limitDelay (delayMs.left()), delayRight.limitDelay (delayMs.right())) * rates / thousand;
+        const auto delayedLeft = delayLeft.readSamplesBack (samplesBack.left());
+        const auto delayedRight = delayRight.readSamplesBack (samplesBack.right());
         delayLeft.write (s.left());
         delayLeft.advance();
         delayRight.write (s.right());

@@ -120,8 +120,12 @@ private:
 
     void updateOscillatorRate();
     const HostTempo& getHostTempo();
+    bool parametersMovedSinceLastRefresh() noexcept;
 
     HostTempo hostTempo;
+    // The raw values the engine was last refreshed from, bit for bit.
+    std::uint32_t refreshedFrom[11] {};
+    bool refreshedThisBlock = false;
     float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
     std::uint32_t retunedSections = 0;
 
