@@ -43,7 +43,7 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     hostTempo = {};
-    refreshedThisBlock = false;
+    auto refreshNow = true;
 
     const auto* inLeft = buffer.getReadPointer (0);
     const auto* inRight = ins > 1 ? buffer.getReadPointer (1) : inLeft;
@@ -71,8 +71,12 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (parametersMovedSinceLastRefresh())
+        if (const auto changes = parameterChanges.get(); refreshNow || changes != changesSeen)
+        {
+            changesSeen = changes;
+            refreshNow = false;
             updateEngineParameters();
+        }
 
         if (retunedSections != 0)
         {

@@ -1,7 +1,6 @@
 #include "VesmireAudioProcessor.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -90,27 +89,6 @@ void VesmireAudioProcessor::updateOscillatorRate()
         lfo.setFrequency (bps / 0.6666666666666666);
     else if (scale == 14.0f)
         lfo.setFrequency (bps / 0.3333333333333333);
-}
-
-bool VesmireAudioProcessor::parametersMovedSinceLastRefresh() noexcept
-{
-    // The refresh is a pure function of these values and the block's tempo, so while
-    // none of them moves, refreshing again would leave every engine quantity as it is.
-    const std::atomic<float>* const handles[] = { modRateValue, depthValue, lowCutValue, blendValue, volumeValue, tempoScaleValue,
-                                                  lfoPhaseValue, antialiasFrequencyValue, crossoverLevelValue, sineValue, triangleValue };
-    bool moved = ! refreshedThisBlock;
-
-    for (size_t i = 0; i < std::size (handles); ++i)
-    {
-        const auto value = load (handles[i]);
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        moved = moved || bits != refreshedFrom[i];
-        refreshedFrom[i] = bits;
-    }
-
-    refreshedThisBlock = true;
-    return moved;
 }
 
 void VesmireAudioProcessor::updateEngineParameters()

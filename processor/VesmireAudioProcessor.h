@@ -5,6 +5,7 @@
 #include "../dsp/BiquadPair.h"
 #include "../dsp/DelayLine.h"
 #include "../dsp/WavetableLfo.h"
+#include "ParameterChangeCounter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -120,12 +121,13 @@ private:
 
     void updateOscillatorRate();
     const HostTempo& getHostTempo();
-    bool parametersMovedSinceLastRefresh() noexcept;
 
     HostTempo hostTempo;
-    // The raw values the engine was last refreshed from, bit for bit.
-    std::uint32_t refreshedFrom[11] {};
-    bool refreshedThisBlock = false;
+
+    // The refresh is a pure function of the raw values and the block's tempo, so it
+    // only needs to run again when a value has moved or a new block has begun.
+    ParameterChangeCounter parameterChanges { parameterTree };
+    std::uint32_t changesSeen = 0;
     float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
     std::uint32_t retunedSections = 0;
 
