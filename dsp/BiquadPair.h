@@ -1,50 +1,10 @@
 #pragma once
 
 #include "Biquad.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <emmintrin.h>
-    #define VESMIRE_PAIR_SSE2 1
-#else
-    #define VESMIRE_PAIR_SSE2 0
-#endif
+#include "StereoSample.h"
 
 namespace vesmire
 {
-
-/** Two samples travelling side by side: lane 0 is the left channel, lane 1 the right. */
-struct StereoSample
-{
-#if VESMIRE_PAIR_SSE2
-    __m128d v;
-
-    static StereoSample of (double left, double right) noexcept { return { _mm_set_pd (right, left) }; }
-    static StereoSample splat (double x) noexcept { return { _mm_set1_pd (x) }; }
-    double left() const noexcept { return _mm_cvtsd_f64 (v); }
-    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-    StereoSample swapped() const noexcept { return { _mm_shuffle_pd (v, v, 1) }; }
-
-    friend StereoSample operator+ (StereoSample a, StereoSample b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend StereoSample operator- (StereoSample a, StereoSample b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend StereoSample operator* (StereoSample a, StereoSample b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-    friend StereoSample operator/ (StereoSample a, StereoSample b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
-    friend StereoSample operator- (StereoSample a) noexcept { return { _mm_xor_pd (a.v, _mm_set1_pd (-0.0)) }; }
-#else
-    double l, r;
-
-    static StereoSample of (double left, double right) noexcept { return { left, right }; }
-    static StereoSample splat (double x) noexcept { return { x, x }; }
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
-    StereoSample swapped() const noexcept { return { r, l }; }
-
-    friend StereoSample operator+ (StereoSample a, StereoSample b) noexcept { return { a.l + b.l, a.r + b.r }; }
-    friend StereoSample operator- (StereoSample a, StereoSample b) noexcept { return { a.l - b.l, a.r - b.r }; }
-    friend StereoSample operator* (StereoSample a, StereoSample b) noexcept { return { a.l * b.l, a.r * b.r }; }
-    friend StereoSample operator/ (StereoSample a, StereoSample b) noexcept { return { a.l / b.l, a.r / b.r }; }
-    friend StereoSample operator- (StereoSample a) noexcept { return { -a.l, -a.r }; }
-#endif
-};
 
 /** A working copy of a left and a right Biquad that filters both channels in one
     register. Each lane performs exactly the scalar section's operations in the

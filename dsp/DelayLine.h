@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "StereoSample.h"
+
 namespace vesmire
 {
 
@@ -48,6 +50,28 @@ public:
         return readSamplesBack (limitDelay (delayMs) * sampleRate / 1000.0);
     }
 
+    /** read() on two lines at once, lane by lane: lane 0 from left, lane 1 from right.
+        Gives read()'s bits for each. */
+    static StereoSample readPair (const DelayLine& left, const DelayLine& right, StereoSample delayMs) noexcept
+    {
+        const auto maxima = StereoSample::of (left.maxDelayMs, right.maxDelayMs);
+        const auto zero = StereoSample::splat (0.0);
+        auto d = StereoSample::ifLess (maxima, delayMs, maxima, delayMs);
+        d = StereoSample::ifAtLeast (d, zero, d, zero);
+
+        const auto index = StereoIndex::of (d * StereoSample::of (left.sampleRate, right.sampleRate) / StereoSample::splat (1000.0));
+        const auto newer = StereoSample::of (left.buffer[left.slotBack (index.left)], right.buffer[right.slotBack (index.right)]);
+        const auto older = StereoSample::of (left.buffer[left.slotBack (index.left + 1)], right.buffer[right.slotBack (index.right + 1)]);
+        return newer + (older - newer) * index.fraction;
+    }
+
+    double getMaxDelayMs() const noexcept { return maxDelayMs; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    std::int32_t getLength() const noexcept { return length; }
+    std::int32_t getWriteIndex() const noexcept { return writeIndex; }
+    bool isPrepared() const noexcept { return buffer != nullptr; }
+
+private:
     /** The delay a read actually uses: never beyond the maximum. The engine never asks
         for less than a sample; a negative or NaN delay is held at zero so the read
         stays inside the buffer. */
@@ -82,13 +106,18 @@ public:
         return newer + (older - newer) * f;
     }
 
-    double getMaxDelayMs() const noexcept { return maxDelayMs; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    std::int32_t getLength() const noexcept { return length; }
-    std::int32_t getWriteIndex() const noexcept { return writeIndex; }
-    bool isPrepared() const noexcept { return buffer != nullptr; }
+    /** The slot holding the sample `back` samples before the one about to be written,
+        for 0 <= back <= length: the same slot readSamplesBack() picks. */
+    std::size_t slotBack (std::int32_t back) const noexcept
+    {
+        auto k = writeIndex - back;
 
-private:
+        if (k < 0)
+            k += length;
+
+        return static_cast<std::size_t> (k);
+    }
+
     double sampleRate = 0.0;
     std::unique_ptr<double[]> buffer;
     std::int32_t length = 0;

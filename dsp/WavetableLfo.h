@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "StereoSample.h"
+
 namespace vesmire
 {
 
@@ -89,19 +91,20 @@ struct WavetableLfo
     }
 
     /** The reads at 0 and 180 degrees, as getValue (0.0) and getValue (180.0) give
-        them, bit for bit, in one go. */
-    void getValuesHalfCycleApart (double& atZero, double& atHalfCycle) const noexcept
+        them, bit for bit, both at once: lane 0 at 0 degrees, lane 1 at 180. */
+    StereoSample getValuesHalfCycleApart() const noexcept
     {
-        // 0 x 1024 / 360 is exactly 0 and 180 x 1024 / 360 exactly 512.
+        // 0 x 1024 / 360 is exactly 0 and 180 x 1024 / 360 exactly 512; only the
+        // second read can pass the table's end, and subtracting 0 changes nothing.
+        const auto full = StereoSample::splat (1024.0);
+        auto pos = StereoSample::of (0.0, 512.0) + StereoSample::splat (phase);
+        pos = pos - StereoSample::ifAtLeast (pos, full, full, StereoSample::splat (0.0));
+
+        const auto index = StereoIndex::of (pos);
         const auto* table = shape == LfoShape::triangleWave ? triangleTable : sineTable;
-        atZero = readTable (table, 0.0 + phase);
-
-        auto pos = 512.0 + phase;
-
-        if (pos >= 1024.0)
-            pos -= 1024.0;
-
-        atHalfCycle = readTable (table, pos);
+        const auto here = StereoSample::of (table[index.left], table[index.right]);
+        const auto next = StereoSample::of (table[(index.left + 1) % tableSize], table[(index.right + 1) % tableSize]);
+        return here + (next - here) * index.fraction;
     }
 
     double getFrequency() const noexcept { return frequency; }

@@ -122,6 +122,14 @@ private:
     void updateOscillatorRate();
     const HostTempo& getHostTempo();
 
+    struct StereoSections;
+    struct Stretch;
+    int planStretch (StereoSections&, Stretch&, int maxCount, bool& refreshNow);
+    void reloadRetunedSections (StereoSections&) noexcept;
+    void runInputStage (StereoSections&, Stretch&, const float* inLeft, const float* inRight, int count) noexcept;
+    void runWetStage (StereoSections&, Stretch&, int count) const noexcept;
+    void runOutputStage (StereoSections&, const Stretch&, float* outLeft, float* outRight, int count) const noexcept;
+
     HostTempo hostTempo;
 
     // The refresh is a pure function of the raw values and the block's tempo, so it

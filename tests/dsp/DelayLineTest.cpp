@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using vesmire::DelayLine;
 
@@ -122,4 +123,30 @@ TEST (DelayLine, NonsenseDelaysStayInsideTheBuffer)
 
     for (const auto ms : { -1.0, -1.0e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
         EXPECT_TRUE (std::isfinite (line.read (ms))) << ms;
+}
+
+TEST (DelayLine, PairReadGivesEachLinesOwnBits)
+{
+    DelayLine left (50.0), right (50.0);
+    left.prepare (44100.0);
+    right.prepare (44100.0);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        left.write (noise (rng));
+        left.advance();
+        right.write (noise (rng));
+        right.advance();
+
+        const auto ms = vesmire::StereoSample::of (4.0 + 6.0 * std::abs (noise (rng)), n % 50 == 0 ? 60.0 : 0.01 * n);
+        const auto both = DelayLine::readPair (left, right, ms);
+        ASSERT_EQ (both.left(), left.read (ms.left())) << n;
+        ASSERT_EQ (both.right(), right.read (ms.right())) << n;
+    }
+
+    const auto odd = DelayLine::readPair (left, right, vesmire::StereoSample::of (-3.0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ (odd.left(), left.read (-3.0));
+    EXPECT_EQ (odd.right(), right.read (std::numeric_limits<double>::quiet_NaN()));
 }

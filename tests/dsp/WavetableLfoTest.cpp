@@ -129,3 +129,19 @@ TEST (WavetableLfo, AbsurdRatesKeepTheReadInsideTheTable)
     const auto lfo = preparedLfo();
     EXPECT_EQ (lfo.getValue (-90.0), lfo.getValue (270.0));
 }
+
+TEST (WavetableLfo, HalfCycleApartPairEqualsTwoReads)
+{
+    for (const auto shape : { LfoShape::sineWave, LfoShape::triangleWave })
+    {
+        auto lfo = preparedLfo (shape, 3.7);
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            lfo.advance();
+            const auto both = lfo.getValuesHalfCycleApart();
+            ASSERT_EQ (both.left(), lfo.getValue (0.0)) << n;
+            ASSERT_EQ (both.right(), lfo.getValue (180.0)) << n;
+        }
+    }
+}
