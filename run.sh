@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vesmire, installs it for this user and renders a demo through it.
 #   ./run.sh              install what is missing, build, install the plug-in, render the demo
+#   ./run.sh --windows    cross-build the Windows x64 bundle into dist/windows/Vesmire.vst3
+#   ./run.sh --bench      build and run the engine benchmarks, print the summary
 #   ./run.sh --uninstall  remove what ./run.sh installed
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -12,6 +14,15 @@ case ${1:-} in
         scripts/install-plugin.sh
         scripts/render-demo.sh
         ;;
+    --windows)
+        scripts/build-windows.sh
+        ;;
+    --bench)
+        scripts/install-deps.sh build test
+        scripts/build.sh release vesmire_bench vesmire_memory_report -- -DVESMIRE_BUILD_BENCH=ON
+        scripts/run-bench.sh
+        build/release/bench/vesmire_memory_report
+        ;;
     --uninstall)
         scripts/install-plugin.sh --uninstall
         ;;
@@ -19,7 +30,7 @@ case ${1:-} in
         sed -n '2,/^set/p' "$0" | sed -e '/^set/d' -e 's/^# \{0,1\}//'
         ;;
     *)
-        echo "usage: ./run.sh [--uninstall | --help]" >&2
+        echo "usage: ./run.sh [--windows | --bench | --uninstall | --help]" >&2
         exit 2
         ;;
 esac

@@ -6,3 +6,5 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/install-deps.sh build test
 scripts/build.sh release
 scripts/run-tests.sh release
+scripts/build-windows.sh
+scripts/test-windows.sh

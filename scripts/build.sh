@@ -18,7 +18,8 @@ done
 tree="$root/build/$name"
 echo "build: $name${targets:+ (${targets[*]})}"
 
-if [[ ! -f "$tree/build.ninja" ]]; then
+# Configure on first use, and whenever options are given.
+if [[ ! -f "$tree/build.ninja" ]] || (($# > 0)); then
     cmake -S "$root" -B "$tree" -G Ninja "$@" >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log" >&2; exit 1; }
 fi
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Test audio for the render tool's tests, written with the standard library only.
+
+make_test_audio.py DIR            writes stereo.wav, stereo.flac, mono.aiff, three.wav, garbage.wav
+make_test_audio.py --compare A B  exits 0 if B has A's length and channels but differs from it
+make_test_audio.py --describe F   prints "<n> channel(s) <bits>-bit <rate> Hz <frames> frames"
+"""
+import warnings
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    import aifc
+import math
+import os
+import struct
+import subprocess
+import sys
+import wave
+
+
+def tone(n, rate, f, phase=0.0):
+    return [0.4 * math.sin(2 * math.pi * f * i / rate + phase) for i in range(n)]
+
+
+def write_wav(path, channels, rate, bits=16):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(len(channels))
+        w.setsampwidth(bits // 8)
+        w.setframerate(rate)
+        frames = bytearray()
+        for i in range(len(channels[0])):
+            for ch in channels:
+                frames += struct.pack("<h", int(ch[i] * 32767))
+        w.writeframes(bytes(frames))
+
+
+def write_aiff(path, channels, rate):
+    with aifc.open(path, "wb") as w:
+        w.setnchannels(len(channels))
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        frames = bytearray()
+        for i in range(len(channels[0])):
+            for ch in channels:
+                frames += struct.pack(">h", int(ch[i] * 32767))
+        w.writeframes(bytes(frames))
+
+
+def read_frames(path):
+    """(channels, bits, rate, frames, raw sample bytes) of a WAV file, float or PCM."""
+    data = open(path, "rb").read()
+    pos, fmt, raw = 12, None, None
+    while pos < len(data):
+        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if cid == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif cid == b"data":
+            raw = body
+        pos += 8 + size + (size & 1)
+    _, channels, rate, _, align, bits = fmt
+    return channels, bits, rate, len(raw) // align, raw
+
+
+def main():
+    if sys.argv[1] == "--compare":
+        a, b = read_frames(sys.argv[2]), read_frames(sys.argv[3])
+        same_shape = a[0] == b[0] and a[3] == b[3]
+        return 0 if same_shape and a[4] != b[4] else 1
+    if sys.argv[1] == "--describe":
+        channels, bits, rate, frames, _ = read_frames(sys.argv[2])
+        print(f"{channels} channel{'s' if channels != 1 else ''} {bits}-bit {rate} Hz {frames} frames")
+        return 0
+
+    d = sys.argv[1]
+    write_wav(os.path.join(d, "stereo.wav"), [tone(48000, 48000, 440), tone(48000, 48000, 660, 1.0)], 48000)
+    write_aiff(os.path.join(d, "mono.aiff"), [tone(22050, 22050, 330)], 22050)
+    write_wav(os.path.join(d, "three.wav"), [tone(4800, 48000, 440)] * 3, 48000)
+    with open(os.path.join(d, "garbage.wav"), "wb") as f:
+        f.write(b"RIFF this is not audio at all" * 10)
+    subprocess.run(["flac", "--silent", "--force", "-o", os.path.join(d, "stereo.flac"), os.path.join(d, "stereo.wav")], check=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
