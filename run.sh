@@ -3,6 +3,7 @@
 #   ./run.sh              install what is missing, build, install the plug-in, render the demo
 #   ./run.sh --windows    cross-build the Windows x64 bundle into dist/windows/Vesmire.vst3
 #   ./run.sh --bench      build and run the engine benchmarks, print the summary
+#   ./run.sh --package    make the release archives and their checksums in dist/
 #   ./run.sh --uninstall  remove what ./run.sh installed
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -23,6 +24,9 @@ case ${1:-} in
         scripts/run-bench.sh
         build/release/bench/vesmire_memory_report
         ;;
+    --package)
+        scripts/package.sh
+        ;;
     --uninstall)
         scripts/install-plugin.sh --uninstall
         ;;
@@ -30,7 +34,7 @@ case ${1:-} in
         sed -n '2,/^set/p' "$0" | sed -e '/^set/d' -e 's/^# \{0,1\}//'
         ;;
     *)
-        echo "usage: ./run.sh [--windows | --bench | --uninstall | --help]" >&2
+        echo "usage: ./run.sh [--windows | --bench | --package | --uninstall | --help]" >&2
         exit 2
         ;;
 esac

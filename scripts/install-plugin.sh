@@ -1,18 +1,65 @@
 #!/usr/bin/env bash
-# Installs the built plug-in for this user, or removes it again.
+# Installs the built plug-in formats for this user, or removes exactly what an
+# earlier install put in place.
+#   VST3        ~/.vst3/Vesmire.vst3
+#   LV2         ~/.lv2/Vesmire.lv2
+#   Standalone  ~/.local/bin/vesmire, with a desktop entry
 # Usage: scripts/install-plugin.sh [--uninstall]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-vst3_dir="$HOME/.vst3"
+dist="$root/dist/linux"
+record_dir="$HOME/.local/share/vesmire"
+record="$record_dir/installed-files"
+
+uninstall() {
+    [[ -f $record ]] || { echo "install-plugin: nothing installed"; return 0; }
+    echo "install-plugin: removing what was installed"
+    while IFS= read -r path; do
+        [[ -n $path ]] && rm -rf -- "$path"
+    done <"$record"
+    rm -f -- "$record"
+    rmdir --ignore-fail-on-non-empty -- "$record_dir" 2>/dev/null || true
+}
 
 if [[ ${1:-} == --uninstall ]]; then
-    echo "install-plugin: removing $vst3_dir/Vesmire.vst3"
-    rm -rf "$vst3_dir/Vesmire.vst3"
+    uninstall
     exit 0
 fi
 
-echo "install-plugin: installing Vesmire.vst3 to $vst3_dir"
-mkdir -p "$vst3_dir"
-rm -rf "$vst3_dir/Vesmire.vst3"
-cp -r "$root/dist/linux/Vesmire.vst3" "$vst3_dir/"
+# A second install first takes the first one away, so nothing is left over.
+[[ -f $record ]] && uninstall >/dev/null
+
+installed=()
+place() {
+    local from=$1 to=$2
+    mkdir -p "$(dirname "$to")"
+    rm -rf -- "$to"
+    cp -r -- "$from" "$to"
+    installed+=("$to")
+}
+
+echo "install-plugin: installing Vesmire for $USER (VST3, LV2 and the Standalone app)"
+place "$dist/Vesmire.vst3" "$HOME/.vst3/Vesmire.vst3"
+place "$dist/Vesmire.lv2" "$HOME/.lv2/Vesmire.lv2"
+place "$dist/Vesmire" "$HOME/.local/bin/vesmire"
+
+desktop="$HOME/.local/share/applications/vesmire.desktop"
+mkdir -p "$(dirname "$desktop")"
+cat >"$desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Vesmire
+GenericName=Stereo Chorus
+Comment=Stereo chorus effect by Corvane
+Exec=$HOME/.local/bin/vesmire
+Terminal=false
+Categories=AudioVideo;Audio;
+ENTRY
+installed+=("$desktop")
+
+mkdir -p "$record_dir"
+printf '%s\n' "${installed[@]}" >"$record"
+for path in "${installed[@]}"; do
+    echo "  $path"
+done

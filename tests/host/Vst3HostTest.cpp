@@ -1,6 +1,7 @@
 // Loads the built bundle as a host does and checks what a host sees of it,
 // speaking nothing but the SDK's interfaces.
 
+#include "BuiltBundle.h"
 #include "Vst3Plugin.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,24 +18,10 @@ using namespace vesmire::test;
 
 namespace
 {
-std::string bundlePath()
-{
-    if (const auto* path = std::getenv ("VESMIRE_VST3_BUNDLE"); path != nullptr && *path != 0)
-        return path;
-
-    return VESMIRE_DEFAULT_VST3_BUNDLE;
-}
-
-Vst3Module& module()
-{
-    static Vst3Module loaded (bundlePath());
-    return loaded;
-}
-
 class Vst3Host : public ::testing::Test
 {
 protected:
-    void SetUp() override { factory = owned (module().getFactory()); }
+    void SetUp() override { factory = owned (builtBundle().getFactory()); }
 
     IPtr<IPluginFactory> factory;
 };
@@ -96,7 +82,7 @@ TEST_F (Vst3Host, FactoryRecordNamesTheVendor)
 
 TEST_F (Vst3Host, RepeatedLookupsShareOneCountedFactory)
 {
-    auto* second = module().getFactory();
+    auto* second = builtBundle().getFactory();
     EXPECT_EQ (second, factory.get());
     // The fixture holds one reference and this lookup added another.
     EXPECT_EQ (second->release(), 1u);

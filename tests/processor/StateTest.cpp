@@ -57,6 +57,29 @@ std::string document (const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + body;
 }
 
+std::string deeplyNested (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<Parameters>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</Parameters>";
+
+    return text;
+}
+
+std::string manyAttributes (int count)
+{
+    std::string text = "<Parameters";
+
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"1\"";
+
+    return text + "><PARAM id=\"depth\" value=\"5\"/></Parameters>";
+}
+
 juce::String treeXml (VesmireAudioProcessor& processor)
 {
     return processor.parameterTree.copyState().toXmlString();
@@ -100,6 +123,9 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
         { "root named PARAM", envelope (document ("<PARAM id=\"depth\" value=\"5\"/>")) },
         { "root of another name", envelope (document ("<Settings><PARAM id=\"depth\" value=\"5\"/></Settings>")) },
         { "length cut into the root tag", envelope (goodXml, 0x21324356, 45) },
+        { "nesting far deeper than any state", envelope (document (deeplyNested (20000))) },
+        { "an element with thousands of attributes", envelope (document (manyAttributes (5000))) },
+        { "more text than any state", envelope (document ("<Parameters>" + std::string (2 << 20, ' ') + "</Parameters>")) },
     };
 
     for (const auto& c : cases)
@@ -172,6 +198,20 @@ TEST (StateRestore, ValuesAreSnappedClampedOrDefaulted)
         restore (processor, envelope (document (std::string ("<Parameters><PARAM id=\"") + c.id + "\" " + c.xmlValue + "/></Parameters>")));
         EXPECT_FLOAT_EQ (getParameter (processor, c.id), c.expected) << c.id << " " << c.xmlValue;
     }
+}
+
+TEST (StateRestore, StatesWithManyUnknownEntriesStillLoad)
+{
+    std::string body = "<Parameters>";
+
+    for (int i = 0; i < 500; ++i)
+        body += "<PARAM id=\"later" + std::to_string (i) + "\" value=\"1\" unit=\"x\" note=\"a/>b\"/>";
+
+    body += "<PARAM id=\"depth\" value=\"99\"/></Parameters>";
+
+    VesmireAudioProcessor processor;
+    restore (processor, envelope (document (body)));
+    EXPECT_EQ (getParameter (processor, "depth"), 99.0f);
 }
 
 TEST (StateRestore, UnknownEntriesAreKeptAndSavedAgain)

@@ -24,6 +24,9 @@ cmp -s a.wav b.wav || fail "two renders of the same input differ"
 "$render" --quiet mono.aiff mono-out.wav --bits 24 || fail "mono AIFF render failed"
 /usr/bin/python3 "$here/make_test_audio.py" --describe mono-out.wav | grep -qx "1 channel 24-bit 22050 Hz 22050 frames" || fail "mono output has the wrong format"
 "$render" --quiet stereo.flac flac-out.wav --bits 16 || fail "FLAC render failed"
+"$render" --quiet stereo.wav sine.wav || fail "default render failed"
+"$render" --quiet stereo.wav triangle.wav --set sine=0 --set triangle=1 || fail "switch settings failed"
+cmp -s sine.wav triangle.wav && fail "switching to triangle changed nothing"
 
 summary=$("$render" stereo.wav summary.wav)
 [[ $summary == "wrote summary.wav (1.00 s, 48000 Hz, 2 ch, 32-bit): peak "*" dBFS, RMS "*" dBFS" ]] || fail "unexpected summary: $summary"
@@ -54,6 +57,7 @@ expect_error 1 "not a readable WAV, AIFF or FLAC file" garbage.wav out.wav
 expect_error 2 "unknown parameter ID 'rate'" stereo.wav out.wav --set rate=2
 expect_error 2 "depth=5000 is outside its range 0 to 3000" stereo.wav out.wav --set depth=5000
 expect_error 2 "modRate=0.05 is outside its range 0.1 to 10" stereo.wav out.wav --set modRate=0.05
+expect_error 2 "sine=2 is outside its range 0 to 1" stereo.wav out.wav --set sine=2
 expect_error 1 "unsupported channel count 3" three.wav out.wav
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work/nothing.vst3"
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work"

@@ -6,10 +6,12 @@ exits non-zero when that difference reaches the tolerance, or when either render
 is not a real render of the input (wrong shape, non-finite, or the input unchanged).
 usage: compare_renders.py LABEL INPUT.wav WINDOWS.wav LINUX.wav
 """
+import os
 import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from wavfile import read_float
 
 # The C runtimes may round sin/cos/pow differently in the last bit, nothing more.

@@ -4,10 +4,12 @@
 A fixed seed, so every run writes the same bytes.
 usage: make_signal.py OUTPUT.wav
 """
+import os
 import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from wavfile import write_float
 
 RATE = 48000

@@ -125,11 +125,13 @@ void HostedPlugin::set (const std::string& id, double plainValue)
     if (parameter == nullptr)
         throw UsageError ("unknown parameter ID '" + id + "' (see --info)");
 
-    const auto lowest = parameter->getText (0.0f, 64).getDoubleValue();
-    const auto highest = parameter->getText (1.0f, 64).getDoubleValue();
-    const auto isSwitch = parameter->isBoolean();
-    const auto low = isSwitch ? 0.0 : lowest;
-    const auto high = isSwitch ? 1.0 : highest;
+    // A host sees only texts: numbers at both ends make a range, anything else a switch.
+    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.trim().containsOnly ("0123456789.-+eE"); };
+    const auto lowestText = parameter->getText (0.0f, 64);
+    const auto highestText = parameter->getText (1.0f, 64);
+    const auto isSwitch = ! (isNumber (lowestText) && isNumber (highestText));
+    const auto low = isSwitch ? 0.0 : lowestText.getDoubleValue();
+    const auto high = isSwitch ? 1.0 : highestText.getDoubleValue();
 
     if (plainValue < low || plainValue > high)
     {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+/** Bounds a saved state's XML text must stay within before it is parsed at all.
+
+    Our own states are a root and a dozen entries of two attributes each, a few
+    hundred bytes. A hostile or damaged project could hand us text nested deep
+    enough to overflow the stack of a recursive parser, or with enough attributes
+    on one element to make building the tree take minutes; such text fails this
+    test and the state is ignored like any other broken blob. The limits are far
+    above anything a real state needs, so states written by later versions with
+    more parameters still load.
+*/
+struct StateDocumentLimits
+{
+    static constexpr std::size_t maxBytes = 1 << 20;
+    static constexpr int maxDepth = 16;
+    static constexpr int maxElements = 4096;
+    static constexpr int maxAttributesPerElement = 64;
+
+    /** True if the text's element nesting, element count and attribute counts are
+        within the limits. Looks only at the document's shape; whether it is valid
+        XML is the parser's to decide. */
+    static bool allow (const char* text, std::size_t length) noexcept;
+};

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Makes the release archives in dist/, named with the project's version, and lists
+# them with their SHA-256 checksums in dist/SHA256SUMS.
+#   dist/Vesmire-<version>-linux-x86_64.tar.gz   VST3, LV2, Standalone, INSTALL.txt, LICENSE
+#   dist/Vesmire-<version>-windows-x64.zip       the Vesmire.vst3 bundle, INSTALL.txt, LICENSE
+# Builds what is missing first.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+[[ -d dist/linux/Vesmire.vst3 && -d dist/linux/Vesmire.lv2 && -f dist/linux/Vesmire ]] || { scripts/install-deps.sh build; scripts/build.sh release; }
+[[ -f dist/windows/Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3 ]] || scripts/build-windows.sh
+
+version=$(cat build/release/vesmire-version.txt)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+linux="Vesmire-$version-linux-x86_64"
+mkdir -p "$stage/$linux"
+cp -r dist/linux/Vesmire.vst3 dist/linux/Vesmire.lv2 dist/linux/Vesmire "$stage/$linux/"
+cp LICENSE "$stage/$linux/LICENSE"
+cat >"$stage/$linux/INSTALL.txt" <<TEXT
+Vesmire $version, a stereo chorus by Corvane, for Linux x86-64.
+
+VST3:        copy Vesmire.vst3 into ~/.vst3/   (or /usr/lib/vst3/ for everyone)
+LV2:         copy Vesmire.lv2 into ~/.lv2/     (or /usr/lib/lv2/ for everyone)
+Standalone:  run ./Vesmire, or copy it into ~/.local/bin/
+
+Then let your DAW rescan its plug-ins: Vesmire appears as an effect by Corvane.
+TEXT
+
+windows="Vesmire-$version-windows-x64"
+mkdir -p "$stage/$windows"
+cp -r dist/windows/Vesmire.vst3 "$stage/$windows/"
+cp LICENSE "$stage/$windows/LICENSE.txt"
+cat >"$stage/$windows/INSTALL.txt" <<TEXT
+Vesmire $version, a stereo chorus by Corvane, for Windows 10 and 11 (64-bit).
+
+Copy the folder Vesmire.vst3 into
+    C:\\Program Files\\Common Files\\VST3
+then let your DAW rescan its plug-ins: Vesmire appears as an effect by Corvane.
+TEXT
+sed -i 's/$/\r/' "$stage/$windows/INSTALL.txt"
+
+echo "package: writing dist/$linux.tar.gz and dist/$windows.zip"
+# Fixed owners and times, so the same build packs to the same bytes.
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime='2026-01-01 00:00Z' \
+    -C "$stage" -czf "dist/$linux.tar.gz" "$linux"
+(cd "$stage" && /usr/bin/python3 - "$root/dist/$windows.zip" "$windows" <<'PY'
+import os, sys, zipfile
+out, top = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for folder, dirs, files in sorted(os.walk(top)):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            info = zipfile.ZipInfo(path, date_time=(2026, 1, 1, 0, 0, 0))
+            info.external_attr = 0o644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, open(path, "rb").read())
+PY
+)
+(cd dist && sha256sum "$linux.tar.gz" "$windows.zip" >SHA256SUMS)
+cat dist/SHA256SUMS

@@ -1,0 +1,90 @@
+// libFuzzer target: arbitrary bytes handed to setStateInformation.
+// Fails (aborts) if a blob that does not pass the restore's tests changes anything,
+// or if any blob leaves a parameter outside its range or off its step.
+
+#include "processor/ParameterIDs.h"
+#include "processor/StateDocumentLimits.h"
+#include "processor/VesmireAudioProcessor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+struct Fixture
+{
+    Fixture()
+    {
+        // Every parameter away from its default, so a stray reset would show.
+        const std::pair<const char*, float> settings[] = { { "modRate", 2.5f }, { "depth", 1500.0f }, { "lowCut", 300.0f }, { "blend", 75.5f }, { "volume", -3.25f }, { "tempoScale", 9.0f }, { "lfoPhase", 45.5f }, { "antialiasFrequency", 9000.0f }, { "crossoverLevel", 64.0f }, { "sine", 0.0f }, { "triangle", 1.0f } };
+
+        for (const auto& [id, value] : settings)
+        {
+            auto* parameter = processor.parameterTree.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        processor.getStateInformation (known);
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    VesmireAudioProcessor processor;
+    juce::MemoryBlock known;
+};
+
+void failWith (const char* message, const juce::String& detail = {})
+{
+    std::fprintf (stderr, "state fuzzer: %s %s\n", message, detail.toRawUTF8());
+    std::abort();
+}
+
+/** Whether a blob passes every test a restore applies before touching the tree. */
+bool passesTheRestoreTests (const std::uint8_t* data, std::size_t size)
+{
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+
+    const auto declared = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (data + 4));
+
+    if (declared <= 0)
+        return false;
+
+    const auto length = std::min (static_cast<std::size_t> (declared), size - 8);
+
+    if (! StateDocumentLimits::allow (reinterpret_cast<const char*> (data + 8), length))
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
+    return xml != nullptr && xml->hasTagName ("Parameters");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static auto* fixture = new Fixture();
+    auto& processor = fixture->processor;
+
+    if (size > (std::size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    processor.setStateInformation (fixture->known.getData(), (int) fixture->known.getSize());
+    const auto treeBefore = processor.parameterTree.copyState().toXmlString();
+
+    processor.setStateInformation (data, (int) size);
+
+    if (! passesTheRestoreTests (data, size) && processor.parameterTree.copyState().toXmlString() != treeBefore)
+        failWith ("a blob that fails the restore's tests changed the state");
+
+    for (const auto* id : ParameterIDs::all)
+    {
+        auto* parameter = processor.parameterTree.getParameter (id);
+        const auto value = processor.parameterTree.getRawParameterValue (id)->load();
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! (value >= range.start && value <= range.end) || range.snapToLegalValue (value) != value)
+            failWith ("a parameter holds an illegal value:", juce::String (id) + " = " + juce::String (value));
+    }
+
+    return 0;
+}

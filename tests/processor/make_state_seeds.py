@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Writes seed blobs for the state fuzzer into a folder: valid states and the edge cases
+a restore must survive (short, wrong magic, lying lengths, broken UTF-8, deep nesting,
+many attributes, odd roots and values)."""
+import os
+import struct
+import sys
+
+IDS = ["modRate", "depth", "lowCut", "blend", "volume", "tempoScale", "lfoPhase",
+       "antialiasFrequency", "crossoverLevel", "sine", "triangle"]
+DEFAULTS = ["0.8", "600", "20", "50", "0", "1", "90", "16000", "20", "1", "0"]
+HEADER = b'<?xml version="1.0" encoding="UTF-8"?> '
+
+
+def envelope(text, magic=0x21324356, length=None):
+    if isinstance(text, str):
+        text = text.encode("utf-8")
+    return struct.pack("<Ii", magic, len(text) if length is None else length) + text + b"\0"
+
+
+def state(entries, root="Parameters"):
+    body = "".join(f'<PARAM id="{i}" value="{v}"/>' for i, v in entries)
+    return HEADER + f"<{root}>{body}</{root}>".encode()
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+    full = list(zip(IDS, DEFAULTS))
+    seeds = {
+        "valid": envelope(state(full)),
+        "valid-moved": envelope(state([(i, "3.6") for i in IDS])),
+        "partial": envelope(state([("depth", "1234")])),
+        "lower-case-root": envelope(state(full, "parameters")),
+        "param-root": envelope(HEADER + b'<PARAM id="depth" value="5"/>'),
+        "not-a-number": envelope(state([("depth", "abc"), ("volume", "9e99"), ("tempoScale", "-inf")])),
+        "no-value": envelope(HEADER + b'<Parameters><PARAM id="depth"/></Parameters>'),
+        "eight-bytes": struct.pack("<Ii", 0x21324356, 0),
+        "wrong-magic": envelope(state(full), magic=0x21324357),
+        "huge-length": envelope(state(full), length=0x7FFFFFFF),
+        "negative-length": envelope(state(full), length=-1),
+        "short-length": envelope(state(full), length=40),
+        "truncated-utf8": envelope(HEADER + b'<Parameters><PARAM id="d\xe2\x82" value="\xf0\x9f"/></Parameters>'),
+        "deep": envelope(HEADER + b"<Parameters>" * 3000 + b"</Parameters>" * 3000),
+        "many-attributes": envelope(HEADER + b"<Parameters" + b"".join(b' a%d="1"' % i for i in range(4000)) + b"/>"),
+        "many-entries": envelope(HEADER + b"<Parameters>" + b'<PARAM id="x" value="1"/>' * 2000 + b"</Parameters>"),
+        "comment-and-cdata": envelope(HEADER + b'<!-- <x> --><Parameters><![CDATA[<<>>]]><PARAM id="blend" value="7"/></Parameters>'),
+    }
+    for name, blob in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(blob)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

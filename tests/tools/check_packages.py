@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Checks the release archives in dist/: their names carry the version, their checksums
+match SHA256SUMS, and each holds exactly what a user needs and nothing else.
+
+Usage: check_packages.py DIST_DIR VERSION
+"""
+import hashlib
+import os
+import sys
+import tarfile
+import zipfile
+
+
+def main(dist, version):
+    problems = []
+    linux = f"Vesmire-{version}-linux-x86_64"
+    windows = f"Vesmire-{version}-windows-x64"
+
+    sums = {}
+    for line in open(os.path.join(dist, "SHA256SUMS")):
+        digest, name = line.split()
+        sums[name] = digest
+    if sorted(sums) != sorted([f"{linux}.tar.gz", f"{windows}.zip"]):
+        problems.append(f"SHA256SUMS lists {sorted(sums)}")
+    for name, digest in sums.items():
+        actual = hashlib.sha256(open(os.path.join(dist, name), "rb").read()).hexdigest()
+        if actual != digest:
+            problems.append(f"{name}: checksum differs from SHA256SUMS")
+
+    with tarfile.open(os.path.join(dist, f"{linux}.tar.gz")) as tar:
+        members = {m.name: m for m in tar.getmembers() if not m.isdir()}
+        expected = {f"{linux}/{p}" for p in (
+            "Vesmire.vst3/Contents/x86_64-linux/Vesmire.so",
+            "Vesmire.lv2/manifest.ttl", "Vesmire.lv2/dsp.ttl", "Vesmire.lv2/ui.ttl", "Vesmire.lv2/libVesmire.so",
+            "Vesmire", "INSTALL.txt", "LICENSE")}
+        if set(members) != expected:
+            problems.append(f"tarball: missing {sorted(expected - set(members))}, unexpected {sorted(set(members) - expected)}")
+        app = members.get(f"{linux}/Vesmire")
+        if app is not None and not app.mode & 0o111:
+            problems.append("tarball: the Standalone app is not executable")
+        if app is not None and tar.extractfile(app).read(4) != b"\x7fELF":
+            problems.append("tarball: the Standalone app is not an ELF program")
+
+    with zipfile.ZipFile(os.path.join(dist, f"{windows}.zip")) as z:
+        names = set(n for n in z.namelist() if not n.endswith("/"))
+        expected = {f"{windows}/{p}" for p in ("Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3", "INSTALL.txt", "LICENSE.txt")}
+        if names != expected:
+            problems.append(f"zip: missing {sorted(expected - names)}, unexpected {sorted(names - expected)}")
+        dll = f"{windows}/Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3"
+        if dll in names and z.read(dll)[:2] != b"MZ":
+            problems.append("zip: the plug-in is not a Windows library")
+        if f"{windows}/INSTALL.txt" in names and b"Common Files\\VST3" not in z.read(f"{windows}/INSTALL.txt"):
+            problems.append("zip: INSTALL.txt does not say where the bundle goes")
+
+    for p in problems:
+        print("FAIL:", p)
+    print("check-packages:", "archives are complete and match their checksums" if not problems else f"{len(problems)} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
