@@ -2,6 +2,8 @@
 
 #include "StateDocumentLimits.h"
 
+#include <cmath>
+
 void VesmireAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameterTree.copyState();
@@ -56,6 +58,11 @@ void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! envelopeText (data, sizeInBytes, text, length) || ! StateDocumentLimits::allow (text, length))
         return;
 
+    // Text that is not UTF-8 is not XML either; the framework's parser would read past
+    // the end of a string whose bytes announce sequences that are not there.
+    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     // Any accepted root is a letter-case variant of "Parameters", so comparing with the
@@ -64,6 +71,12 @@ void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A value that is not a number reads as zero, and is then clamped into its range.
+    // The framework's own reading would hand "nan" on to the parameter as NaN.
+    for (auto child : restored)
+        if (child.hasProperty ("value") && std::isnan (static_cast<float> (child.getProperty ("value"))))
+            child.setProperty ("value", 0.0f, nullptr);
 
     // A parameter the blob does not mention keeps its current value. Left to itself the
     // tree would give it a fresh entry without a value, which resets it to its default.

@@ -52,7 +52,9 @@ bool passesTheRestoreTests (const std::uint8_t* data, std::size_t size)
 
     const auto length = std::min (static_cast<std::size_t> (declared), size - 8);
 
-    if (! StateDocumentLimits::allow (reinterpret_cast<const char*> (data + 8), length))
+    const auto* text = reinterpret_cast<const char*> (data + 8);
+
+    if (! StateDocumentLimits::allow (text, length) || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));

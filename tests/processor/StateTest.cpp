@@ -125,6 +125,7 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
         { "length cut into the root tag", envelope (goodXml, 0x21324356, 45) },
         { "nesting far deeper than any state", envelope (document (deeplyNested (20000))) },
         { "an element with thousands of attributes", envelope (document (manyAttributes (5000))) },
+        { "bytes that are not UTF-8", envelope (document ("<Parameters><PARAM id=\"depth\"/\xff\xff\xff\xff\xff\xff><\x01/Parameters>")) },
         { "more text than any state", envelope (document ("<Parameters>" + std::string (2 << 20, ' ') + "</Parameters>")) },
     };
 
@@ -185,6 +186,10 @@ TEST (StateRestore, ValuesAreSnappedClampedOrDefaulted)
         { "value=\"1.234567\"", "modRate", 1.23f },
         { "value=\"abc\"", "depth", 0.0f },
         { "value=\"abc\"", "modRate", 0.1f },
+        { "value=\"nan\"", "volume", 0.0f },
+        { "value=\"NaN\"", "depth", 0.0f },
+        { "value=\"inf\"", "depth", 3000.0f },
+        { "value=\"-inf\"", "volume", -6.0f },
         { "", "depth", 600.0f },
         { "", "triangle", 0.0f },
         { "value=\"1\"", "triangle", 1.0f },

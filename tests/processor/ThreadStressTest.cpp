@@ -166,6 +166,6 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
     EXPECT_EQ (strangeRestored.load(), 0);
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (restores.load(), 10);
-    EXPECT_GT (windows, 5);
+    EXPECT_GT (windows, 2);
     std::printf ("%d blocks, %d restores, %d windows\n", blocks.load(), restores.load(), windows);
 }

@@ -32,7 +32,7 @@ def main(folder):
         "partial": envelope(state([("depth", "1234")])),
         "lower-case-root": envelope(state(full, "parameters")),
         "param-root": envelope(HEADER + b'<PARAM id="depth" value="5"/>'),
-        "not-a-number": envelope(state([("depth", "abc"), ("volume", "9e99"), ("tempoScale", "-inf")])),
+        "not-a-number": envelope(state([("depth", "abc"), ("volume", "9e99"), ("tempoScale", "-inf"), ("blend", "nan")])),
         "no-value": envelope(HEADER + b'<Parameters><PARAM id="depth"/></Parameters>'),
         "eight-bytes": struct.pack("<Ii", 0x21324356, 0),
         "wrong-magic": envelope(state(full), magic=0x21324357),
