@@ -6,9 +6,9 @@ if(VESMIRE_SANITIZE)
     add_compile_options(-fsanitize=${VESMIRE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${VESMIRE_SANITIZE})
 
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VESMIRE_SANITIZE MATCHES "address")
         # The plug-in is a shared library linked with --no-undefined; it and every
-        # program share one copy of the sanitizer runtime.
+        # program that loads it share one copy of the sanitizer runtime.
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
             OUTPUT_VARIABLE VESMIRE_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
         get_filename_component(VESMIRE_SANITIZER_RUNTIME_DIR "${VESMIRE_SANITIZER_RUNTIME}" DIRECTORY)
