@@ -1,7 +1,5 @@
 #include "VesmireAudioProcessor.h"
 
-#include <cmath>
-
 using vesmire::BiquadPair;
 using vesmire::StereoSample;
 
@@ -17,7 +15,6 @@ void VesmireAudioProcessor::prepareToPlay (double sampleRate, int)
                            &wetHighPassRight, &crossHighPassRight, &deemphasisRight, &lowCutRight })
         section->setSampleRate (sampleRate);
 }
-
 
 /** Working copies of the sixteen sections, both channels of a role side by side. */
 struct VesmireAudioProcessor::StereoSections

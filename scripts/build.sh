@@ -16,6 +16,7 @@ done
 [[ ${1:-} == -- ]] && shift
 
 tree="$root/build/$name"
+mkdir -p "$root/build"
 echo "build: $name${targets:+ (${targets[*]})}"
 
 # Configure on first use, and whenever options are given.
