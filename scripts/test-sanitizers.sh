@@ -18,8 +18,11 @@ clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_
 
 # One instrumented tree serves the suite and the fuzzer.
 start=$SECONDS
-[[ -f build/asan/build.ninja ]] || scripts/build.sh asan -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=address,undefined -DVESMIRE_FUZZ=ON
-scripts/build.sh asan
+if [[ -f build/asan/build.ninja ]]; then
+    scripts/build.sh asan
+else
+    scripts/build.sh asan -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=address,undefined -DVESMIRE_FUZZ=ON
+fi
 echo "test-sanitizers: asan tree built in $((SECONDS - start)) s"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
@@ -39,10 +42,14 @@ build/asan/tests/vesmire_state_fuzzer "$corpus" "$seeds" -max_total_time="$fuzz_
 grep -E "^stat::(number_of_executed_units|peak_rss_mb|new_units_added)" build/asan/fuzz.log || true
 echo "test-sanitizers: corpus holds $(ls "$corpus" | wc -l) inputs"
 
-# ThreadSanitizer needs only the shared code and the stress test.
+# ThreadSanitizer needs only the shared code and the stress test; the plug-in
+# library itself is not built there.
 start=$SECONDS
-[[ -f build/tsan/build.ninja ]] || scripts/build.sh tsan -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
-scripts/build.sh tsan vesmire_thread_stress_tests
+if [[ -f build/tsan/build.ninja ]]; then
+    scripts/build.sh tsan vesmire_thread_stress_tests
+else
+    scripts/build.sh tsan vesmire_thread_stress_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
+fi
 echo "test-sanitizers: tsan tree built in $((SECONDS - start)) s"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp" \
     scripts/with-desktop.sh build/tsan/tests/vesmire_thread_stress_tests
