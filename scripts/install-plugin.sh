@@ -39,7 +39,7 @@ place() {
     installed+=("$to")
 }
 
-echo "install-plugin: installing Vesmire for $USER (VST3, LV2 and the Standalone app)"
+echo "install-plugin: installing Vesmire for $(id -un) (VST3, LV2 and the Standalone app)"
 place "$dist/Vesmire.vst3" "$HOME/.vst3/Vesmire.vst3"
 place "$dist/Vesmire.lv2" "$HOME/.lv2/Vesmire.lv2"
 place "$dist/Vesmire" "$HOME/.local/bin/vesmire"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The per-user install into a scratch home: all three formats and the desktop entry
+# land where they belong, installing twice is harmless, and uninstalling removes
+# exactly what was installed.
+# Usage: install-test.sh REPO_ROOT WORK_DIR
+set -euo pipefail
+
+root=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/.vst3/Other.vst3" "$work/.local/bin"
+touch "$work/.local/bin/someone-elses-tool"
+export HOME=$work
+
+installed=(.vst3/Vesmire.vst3/Contents/x86_64-linux/Vesmire.so .lv2/Vesmire.lv2/manifest.ttl .lv2/Vesmire.lv2/libVesmire.so
+    .local/bin/vesmire .local/share/applications/vesmire.desktop)
+
+"$root/scripts/install-plugin.sh" >/dev/null
+"$root/scripts/install-plugin.sh" >/dev/null
+
+for path in "${installed[@]}"; do
+    [[ -e $work/$path ]] || { echo "FAIL: $path was not installed" >&2; exit 1; }
+done
+[[ -x $work/.local/bin/vesmire ]] || { echo "FAIL: the app is not executable" >&2; exit 1; }
+grep -qx "Exec=$work/.local/bin/vesmire" "$work/.local/share/applications/vesmire.desktop" || { echo "FAIL: desktop entry" >&2; exit 1; }
+
+"$root/scripts/install-plugin.sh" --uninstall >/dev/null
+
+left=$(cd "$work" && find . -type f | sort)
+if [[ $left != "./.local/bin/someone-elses-tool" ]] || [[ ! -d $work/.vst3/Other.vst3 ]]; then
+    echo "FAIL: after uninstalling, the home holds:" >&2
+    echo "$left" >&2
+    exit 1
+fi
+echo "install-test: installed twice and removed cleanly"
