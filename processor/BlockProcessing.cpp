@@ -34,6 +34,19 @@ struct VesmireAudioProcessor::Stretch
     StereoSample wet[capacity];         // the wet path before the low cut
 };
 
+template <typename Visit>
+void VesmireAudioProcessor::forEachSectionPair (StereoSections& sections, Visit&& visit)
+{
+    visit (sections.emphasis, emphasisLeft, emphasisRight);
+    visit (sections.antialiasIn, antialiasInLeft, antialiasInRight);
+    visit (sections.antialiasOut, antialiasOutLeft, antialiasOutRight);
+    visit (sections.dryLowPass, dryLowPassLeft, dryLowPassRight);
+    visit (sections.wetHighPass, wetHighPassLeft, wetHighPassRight);
+    visit (sections.crossHighPass, crossHighPassLeft, crossHighPassRight);
+    visit (sections.deemphasis, deemphasisLeft, deemphasisRight);
+    visit (sections.lowCut, lowCutLeft, lowCutRight);
+}
+
 void VesmireAudioProcessor::reloadRetunedSections (StereoSections& sections) noexcept
 {
     if ((retunedSections & lowCutSections) != 0)
@@ -178,14 +191,7 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto* outRight = outs > 1 ? buffer.getWritePointer (1) : nullptr;
 
     StereoSections sections;
-    sections.emphasis.load (emphasisLeft, emphasisRight);
-    sections.antialiasIn.load (antialiasInLeft, antialiasInRight);
-    sections.antialiasOut.load (antialiasOutLeft, antialiasOutRight);
-    sections.dryLowPass.load (dryLowPassLeft, dryLowPassRight);
-    sections.wetHighPass.load (wetHighPassLeft, wetHighPassRight);
-    sections.crossHighPass.load (crossHighPassLeft, crossHighPassRight);
-    sections.deemphasis.load (deemphasisLeft, deemphasisRight);
-    sections.lowCut.load (lowCutLeft, lowCutRight);
+    forEachSectionPair (sections, [] (BiquadPair& pair, const vesmire::Biquad& left, const vesmire::Biquad& right) { pair.load (left, right); });
 
     // The per-sample path, taken a stretch of samples at a time and stage by stage:
     // every operation and its order are those of the sample-by-sample path, but each
@@ -203,12 +209,5 @@ void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         start += count;
     }
 
-    sections.emphasis.store (emphasisLeft, emphasisRight);
-    sections.antialiasIn.store (antialiasInLeft, antialiasInRight);
-    sections.antialiasOut.store (antialiasOutLeft, antialiasOutRight);
-    sections.dryLowPass.store (dryLowPassLeft, dryLowPassRight);
-    sections.wetHighPass.store (wetHighPassLeft, wetHighPassRight);
-    sections.crossHighPass.store (crossHighPassLeft, crossHighPassRight);
-    sections.deemphasis.store (deemphasisLeft, deemphasisRight);
-    sections.lowCut.store (lowCutLeft, lowCutRight);
+    forEachSectionPair (sections, [] (const BiquadPair& pair, vesmire::Biquad& left, vesmire::Biquad& right) { pair.store (left, right); });
 }

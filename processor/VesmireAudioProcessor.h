@@ -124,6 +124,8 @@ private:
 
     struct StereoSections;
     struct Stretch;
+    template <typename Visit>
+    void forEachSectionPair (StereoSections&, Visit&&);
     int planStretch (StereoSections&, Stretch&, int maxCount, bool& refreshNow);
     void reloadRetunedSections (StereoSections&) noexcept;
     void runInputStage (StereoSections&, Stretch&, const float* inLeft, const float* inRight, int count) noexcept;
