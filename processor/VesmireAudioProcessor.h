@@ -51,7 +51,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Brings every engine quantity up to date with the current parameter values
-        and host tempo. Runs at the head of every sample. */
+        and host tempo. Runs before the first sample of each block and before any
+        sample at which a parameter has moved; in between it would change nothing. */
     void updateEngineParameters();
 
 private:

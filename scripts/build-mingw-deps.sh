@@ -34,10 +34,6 @@ run_logged() {
     fi
 }
 
-is_installed() {
-    [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == "install ok installed" ]]
-}
-
 apt_updated=0
 apt_update() {
     if [[ $apt_updated == 0 ]]; then
@@ -52,17 +48,7 @@ exec 9>"$deps_dir/.lock"
 flock 9
 
 # 1. Host tools. SIMD stays off in libjpeg-turbo, so nasm is not needed.
-missing=()
-for p in mingw-w64 libz-mingw-w64-dev dpkg-dev cmake make file xz-utils; do
-    is_installed "$p" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    [[ $(id -u) == 0 ]] || die "need root to install: ${missing[*]}"
-    say "installing ${missing[*]}"
-    apt_update
-    run_logged "$log_dir/apt-install.log" \
-        env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$repo_root/scripts/install-deps.sh" build windows
 for tool in "$triple-gcc-posix" "$triple-g++-posix" "$triple-windres"; do
     command -v "$tool" >/dev/null || die "$tool not found"
 done

@@ -8,15 +8,7 @@ out="$root/resources/bg3.png"
 
 echo "make-background: rendering $out with python3-cairo and DejaVu fonts"
 
-missing=()
-for pkg in python3-cairo fonts-dejavu-core fontconfig; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$here/install-deps.sh" docs
 
 mkdir -p "$root/resources"
 # Debian's interpreter: the PATH python may not see Debian's python3-cairo.

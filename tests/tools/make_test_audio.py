@@ -22,16 +22,21 @@ def tone(n, rate, f, phase=0.0):
     return [0.4 * math.sin(2 * math.pi * f * i / rate + phase) for i in range(n)]
 
 
-def write_wav(path, channels, rate, bits=16):
+def frames(channels, order):
+    """16-bit samples interleaved frame by frame, in the given byte order."""
+    data = bytearray()
+    for i in range(len(channels[0])):
+        for ch in channels:
+            data += struct.pack(order + "h", int(ch[i] * 32767))
+    return bytes(data)
+
+
+def write_wav(path, channels, rate):
     with wave.open(path, "wb") as w:
         w.setnchannels(len(channels))
-        w.setsampwidth(bits // 8)
+        w.setsampwidth(2)
         w.setframerate(rate)
-        frames = bytearray()
-        for i in range(len(channels[0])):
-            for ch in channels:
-                frames += struct.pack("<h", int(ch[i] * 32767))
-        w.writeframes(bytes(frames))
+        w.writeframes(frames(channels, "<"))
 
 
 def write_aiff(path, channels, rate):
@@ -39,11 +44,7 @@ def write_aiff(path, channels, rate):
         w.setnchannels(len(channels))
         w.setsampwidth(2)
         w.setframerate(rate)
-        frames = bytearray()
-        for i in range(len(channels[0])):
-            for ch in channels:
-                frames += struct.pack(">h", int(ch[i] * 32767))
-        w.writeframes(bytes(frames))
+        w.writeframes(frames(channels, ">"))
 
 
 def read_frames(path):
