@@ -20,8 +20,10 @@ mkdir -p "$HOME"
 "$app" >"$work/app.log" 2>&1 &
 pid=$!
 
+# Waits are polls with generous limits: a loaded CI machine can be slow to map
+# and paint a window, and only a window that never comes right should fail.
 window=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"Vesmire": \("Vesmire"/ { print $1; exit }') || true
     [[ -n $window ]] && break
     sleep 0.05
@@ -34,13 +36,18 @@ if [[ -z $window ]]; then
     exit 1
 fi
 
-sleep 1 # let the first paint land
-import -window root "$work/screen.png"
+# The first paint lands some time after the window maps; take screenshots until
+# the editor shows, and keep the last one for the verdict below.
+for _ in $(seq 60); do
+    sleep 0.5
+    import -window root "$work/screen.png"
+    /usr/bin/python3 "$here/compare_window.py" "$work/screen.png" "$work/expected.png" >/dev/null && break
+done
 
 # Close it as a user would, through the window manager.
 wmctrl -i -c "$window"
 status=0
-for _ in $(seq 100); do
+for _ in $(seq 400); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
 done

@@ -134,11 +134,19 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
         }
     });
 
-    // The message thread opens and closes the window while all that goes on.
-    const auto until = juce::Time::getMillisecondCounter() + 3000;
+    // The message thread opens and closes the window while all that goes on. It
+    // runs for a few seconds, and longer if a loaded machine (or a sanitizer) has
+    // slowed any thread below the minimum it must reach; the hard limit only stops
+    // a hang.
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
     int windows = 0;
 
-    while (juce::Time::getMillisecondCounter() < until)
+    const auto enoughDone = [&] {
+        return elapsed() >= 3000 && windows >= 5 && blocks >= 200 && restores >= 20;
+    };
+
+    while (! enoughDone() && elapsed() < 120000)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         editor->addToDesktop (0);
@@ -164,8 +172,8 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
     EXPECT_EQ (nonFinite.load(), 0);
     EXPECT_EQ (strangeSaved.load(), 0);
     EXPECT_EQ (strangeRestored.load(), 0);
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (restores.load(), 10);
-    EXPECT_GT (windows, 2);
+    EXPECT_GE (blocks.load(), 200);
+    EXPECT_GE (restores.load(), 20);
+    EXPECT_GE (windows, 5);
     std::printf ("%d blocks, %d restores, %d windows\n", blocks.load(), restores.load(), windows);
 }
