@@ -81,33 +81,19 @@ private:
         return d >= 0.0 ? d : 0.0;
     }
 
-    /** The interpolated sample s samples back, for 0 <= s <= length - 1; the second
-        half of read(), for callers that convert milliseconds themselves. */
+    /** The interpolated sample s samples back, for 0 <= s <= length - 1: the second
+        half of read(), with the same slots readPair() uses. */
     double readSamplesBack (double s) const noexcept
     {
         const auto i = static_cast<std::int32_t> (s);
         const auto f = s - i;
-
-        auto k = writeIndex - i;
-
-        if (k < 0)
-            k += length;
-
-        if (k >= length)
-            k -= length;
-
-        auto p = k - 1;
-
-        if (p < 0)
-            p = length - 1;
-
-        const auto newer = buffer[static_cast<std::size_t> (k)];
-        const auto older = buffer[static_cast<std::size_t> (p)];
+        const auto newer = buffer[slotBack (i)];
+        const auto older = buffer[slotBack (i + 1)];
         return newer + (older - newer) * f;
     }
 
     /** The slot holding the sample `back` samples before the one about to be written,
-        for 0 <= back <= length: the same slot readSamplesBack() picks. */
+        for 0 <= back <= length. */
     std::size_t slotBack (std::int32_t back) const noexcept
     {
         auto k = writeIndex - back;
