@@ -23,4 +23,8 @@ struct StateDocumentLimits
         within the limits. Looks only at the document's shape; whether it is valid
         XML is the parser's to decide. */
     static bool allow (const char* text, std::size_t length) noexcept;
+
+    /** True if the blob is a state envelope whose text is within the limits and is
+        UTF-8: everything a restore checks before the framework parses the text. */
+    static bool allowEnvelope (const void* data, int sizeInBytes) noexcept;
 };

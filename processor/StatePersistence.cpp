@@ -26,41 +26,9 @@ void VesmireAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-namespace
-{
-/** The XML text inside a state envelope, found the way the framework's reader finds it. */
-bool envelopeText (const void* data, int sizeInBytes, const char*& text, std::size_t& length)
-{
-    if (data == nullptr || sizeInBytes <= 8)
-        return false;
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
-        return false;
-
-    const auto declared = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
-
-    if (declared <= 0)
-        return false;
-
-    text = reinterpret_cast<const char*> (bytes + 8);
-    length = std::min (static_cast<std::size_t> (declared), static_cast<std::size_t> (sizeInBytes - 8));
-    return true;
-}
-} // namespace
-
 void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const char* text = nullptr;
-    std::size_t length = 0;
-
-    if (! envelopeText (data, sizeInBytes, text, length) || ! StateDocumentLimits::allow (text, length))
-        return;
-
-    // Text that is not UTF-8 is not XML either; the framework's parser would read past
-    // the end of a string whose bytes announce sequences that are not there.
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
+    if (! StateDocumentLimits::allowEnvelope (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -42,19 +42,7 @@ void failWith (const char* message, const juce::String& detail = {})
 /** Whether a blob passes every test a restore applies before touching the tree. */
 bool passesTheRestoreTests (const std::uint8_t* data, std::size_t size)
 {
-    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-        return false;
-
-    const auto declared = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (data + 4));
-
-    if (declared <= 0)
-        return false;
-
-    const auto length = std::min (static_cast<std::size_t> (declared), size - 8);
-
-    const auto* text = reinterpret_cast<const char*> (data + 8);
-
-    if (! StateDocumentLimits::allow (text, length) || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (! StateDocumentLimits::allowEnvelope (data, static_cast<int> (size)))
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
