@@ -23,18 +23,9 @@ start=$SECONDS
 deps=$((SECONDS - start))
 
 start=$SECONDS
-mkdir -p "$root/build"
-# Configure on first use, and again when an existing tree lacks the tools or tests.
-if [[ ! -f $tree/build.ninja ]] \
-    || ! grep -qx 'VESMIRE_BUILD_TOOLS:BOOL=ON' "$tree/CMakeCache.txt" \
-    || ! grep -qx 'VESMIRE_BUILD_TESTS:BOOL=ON' "$tree/CMakeCache.txt"; then
-    cmake -S "$root" -B "$tree" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DVESMIRE_BUILD_TOOLS=ON -DVESMIRE_BUILD_TESTS=ON -DVESMIRE_BUILD_BENCH=OFF \
-        >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log" >&2; exit 1; }
-fi
-cmake --build "$tree" --parallel "${VESMIRE_JOBS:-$(nproc)}" --target Vesmire_VST3 vesmire-render vesmire_host_tests
+"$root/scripts/build.sh" windows Vesmire_VST3 vesmire-render vesmire_host_tests -- \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DVESMIRE_BUILD_TOOLS=ON -DVESMIRE_BUILD_TESTS=ON -DVESMIRE_BUILD_BENCH=OFF
 
 for product in "${products[@]}"; do
     [[ -f $product ]] || { echo "build-windows: error: $product was not built" >&2; exit 1; }

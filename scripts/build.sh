@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one build tree under build/.
+# Configures (when needed) and builds one build tree under build/.
 # Usage: scripts/build.sh NAME [TARGET...] [-- CMAKE_ARGS...]
 #   NAME is the tree's folder under build/ (release, asan, tsan, windows, ...).
 set -euo pipefail
@@ -19,9 +19,12 @@ tree="$root/build/$name"
 mkdir -p "$root/build"
 echo "build: $name${targets:+ (${targets[*]})}"
 
-# Configure on first use, and whenever options are given.
-if [[ ! -f "$tree/build.ninja" ]] || (($# > 0)); then
+# Configure on first use, and again when the options differ from those the tree was
+# last configured with; without options, a tree builds as it is configured.
+options=$(printf '%q ' "$@")
+if [[ ! -f "$tree/build.ninja" ]] || { (($# > 0)) && [[ $options != "$(cat "$tree.options" 2>/dev/null)" ]]; }; then
     cmake -S "$root" -B "$tree" -G Ninja "$@" >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log" >&2; exit 1; }
+    printf '%s' "$options" >"$tree.options"
 fi
 
-cmake --build "$tree" --parallel "$(nproc)" ${targets:+--target "${targets[@]}"}
+cmake --build "$tree" --parallel "${VESMIRE_JOBS:-$(nproc)}" ${targets:+--target "${targets[@]}"}

@@ -18,11 +18,7 @@ clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_
 
 # One instrumented tree serves the suite and the fuzzer.
 start=$SECONDS
-if [[ -f build/asan/build.ninja ]]; then
-    scripts/build.sh asan
-else
-    scripts/build.sh asan -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=address,undefined -DVESMIRE_FUZZ=ON
-fi
+scripts/build.sh asan -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=address,undefined -DVESMIRE_FUZZ=ON
 echo "test-sanitizers: asan tree built in $((SECONDS - start)) s"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
@@ -45,11 +41,7 @@ echo "test-sanitizers: corpus holds $(ls "$corpus" | wc -l) inputs"
 # ThreadSanitizer needs only the shared code and the stress test; the plug-in
 # library itself is not built there.
 start=$SECONDS
-if [[ -f build/tsan/build.ninja ]]; then
-    scripts/build.sh tsan vesmire_thread_stress_tests
-else
-    scripts/build.sh tsan vesmire_thread_stress_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
-fi
+scripts/build.sh tsan vesmire_thread_stress_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
 echo "test-sanitizers: tsan tree built in $((SECONDS - start)) s"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp" \
     scripts/with-desktop.sh build/tsan/tests/vesmire_thread_stress_tests
