@@ -4,9 +4,39 @@
 
 #include <algorithm>
 
+namespace
+{
+/** The framework's parser loops forever on a processing instruction inside an element
+    when text follows it. A state the framework wrote has none after its declaration,
+    not even in a quoted value, where '<' is written as an entity; so any "<?" after
+    the root's start, quoted or not, is refused. */
+bool hasInstructionAfterRootStarts (const char* text, std::size_t length) noexcept
+{
+    auto inRoot = false;
+
+    for (std::size_t i = 0; i + 1 < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        if (text[i + 1] == '?')
+        {
+            if (inRoot)
+                return true;
+        }
+        else if (text[i + 1] != '!')
+        {
+            inRoot = true;
+        }
+    }
+
+    return false;
+}
+} // namespace
+
 bool StateDocumentLimits::allow (const char* text, std::size_t length) noexcept
 {
-    if (length > maxBytes)
+    if (length > maxBytes || hasInstructionAfterRootStarts (text, length))
         return false;
 
     int depth = 0, elements = 0;

@@ -7,8 +7,9 @@
     Our own states are a root and a dozen entries of two attributes each, a few
     hundred bytes. A hostile or damaged project could hand us text nested deep
     enough to overflow the stack of a recursive parser, or with enough attributes
-    on one element to make building the tree take minutes; such text fails this
-    test and the state is ignored like any other broken blob. The limits are far
+    on one element to make building the tree take minutes, or with a processing
+    instruction inside an element, on which the parser never returns; such text
+    fails this test and the state is ignored like any other broken blob. The limits are far
     above anything a real state needs, so states written by later versions with
     more parameters still load.
 */
@@ -20,8 +21,9 @@ struct StateDocumentLimits
     static constexpr int maxAttributesPerElement = 64;
 
     /** True if the text's element nesting, element count and attribute counts are
-        within the limits. Looks only at the document's shape; whether it is valid
-        XML is the parser's to decide. */
+        within the limits and no processing instruction follows the root's start.
+        Looks only at the document's shape; whether it is valid XML is the parser's
+        to decide. */
     static bool allow (const char* text, std::size_t length) noexcept;
 
     /** True if the blob is a state envelope whose text is within the limits and is

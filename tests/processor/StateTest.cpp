@@ -127,6 +127,9 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
         { "an element with thousands of attributes", envelope (document (manyAttributes (5000))) },
         { "bytes that are not UTF-8", envelope (document ("<Parameters><PARAM id=\"depth\"/\xff\xff\xff\xff\xff\xff><\x01/Parameters>")) },
         { "more text than any state", envelope (document ("<Parameters>" + std::string (2 << 20, ' ') + "</Parameters>")) },
+        // The framework's parser never returns from these two.
+        { "a processing instruction inside the root, then text", envelope (document ("<Parameters><?x?>b<PARAM id=\"depth\" value=\"5\"/></Parameters>")) },
+        { "the same behind a stray quote", envelope (document ("<Parameters><P\" a<?x?>b<PARAM id=\"depth\" value=\"5\"/></Parameters>")) },
     };
 
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes seed blobs for the state fuzzer into a folder: valid states and the edge cases
 a restore must survive (short, wrong magic, lying lengths, broken UTF-8, deep nesting,
-many attributes, odd roots and values)."""
+many attributes, instructions inside the root, odd roots and values)."""
 import os
 import struct
 import sys
@@ -44,6 +44,7 @@ def main(folder):
         "many-attributes": envelope(HEADER + b"<Parameters" + b"".join(b' a%d="1"' % i for i in range(4000)) + b"/>"),
         "many-entries": envelope(HEADER + b"<Parameters>" + b'<PARAM id="x" value="1"/>' * 2000 + b"</Parameters>"),
         "comment-and-cdata": envelope(HEADER + b'<!-- <x> --><Parameters><![CDATA[<<>>]]><PARAM id="blend" value="7"/></Parameters>'),
+        "instruction-in-root": envelope(HEADER + b'<Parameters><?x?>b<PARAM id="blend" value="7"/></Parameters>'),
     }
     for name, blob in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:
