@@ -5,7 +5,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/ReferenceEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "PeerChorus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,11 +29,7 @@ int main (int argc, char** argv)
     ReferenceEngine reference (processor->parameterTree);
     reference.prepare (48000.0);
     juce::dsp::Chorus<float> chorus;
-    chorus.setRate (0.8f);
-    chorus.setDepth (0.2f);
-    chorus.setCentreDelay (7.0f);
-    chorus.setMix (0.5f);
-    chorus.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+    vesmire::bench::preparePeerChorus (chorus, 48000.0, blockSize);
 
     const auto input = makeNoiseAndTones (2, blockSize, 48000.0, 42);
     auto block = input;

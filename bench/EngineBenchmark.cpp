@@ -5,7 +5,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/ReferenceEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "PeerChorus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,11 +134,7 @@ void frameworkChorus (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
     juce::dsp::Chorus<float> chorus;
-    chorus.setRate (0.8f);
-    chorus.setDepth (0.2f);
-    chorus.setCentreDelay (7.0f);
-    chorus.setMix (0.5f);
-    chorus.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    vesmire::bench::preparePeerChorus (chorus, sampleRate, blockSize);
     Scratch scratch (blockSize);
     int position = 0;
 
