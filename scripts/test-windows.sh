@@ -73,8 +73,7 @@ failed() {
 }
 
 step "DLL surface of dist/windows/Vesmire.vst3"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows/CMakeCache.txt")
-[[ -n $version ]] || die "no project version in build/windows/CMakeCache.txt"
+version=$(cat "$root/build/windows/vesmire-version.txt" 2>/dev/null) || die "no build/windows/vesmire-version.txt; run scripts/build-windows.sh first"
 "$python" "$root/tests/windows/check_dll_surface.py" "$win_library" "$version" || failed "DLL surface"
 
 step "host-level tests under Wine"

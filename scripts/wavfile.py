@@ -1,4 +1,5 @@
-"""Reads and writes 32-bit float WAV files, the format our renders use."""
+"""Reads and writes 32-bit float WAV files, the format our renders use, and finds the
+chunks of a WAV file in any format."""
 import struct
 
 import numpy as np
@@ -19,8 +20,8 @@ def write_float(path, rate, samples):
         f.write(b"data" + struct.pack("<I", len(data)) + data)
 
 
-def read_float(path):
-    """Returns (rate, float32 array shaped (frames, channels)); refuses anything but 32-bit float."""
+def read_chunks(path):
+    """The bodies of the fmt and data chunks of a RIFF WAVE file, in any sample format."""
     with open(path, "rb") as f:
         blob = f.read()
     if blob[:4] != b"RIFF" or blob[8:12] != b"WAVE":
@@ -36,6 +37,12 @@ def read_float(path):
         pos += 8 + size + (size & 1)
     if fmt is None or data is None:
         raise ValueError(f"{path}: no fmt or data chunk")
+    return fmt, data
+
+
+def read_float(path):
+    """Returns (rate, float32 array shaped (frames, channels)); refuses anything but 32-bit float."""
+    fmt, data = read_chunks(path)
     tag, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", fmt)
     if tag == WAVE_FORMAT_EXTENSIBLE:
         # The sub-format GUID starts with the plain format tag.

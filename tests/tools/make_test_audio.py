@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Test audio for the render tool's tests, written with the standard library only.
+"""Test audio for the render tool's tests.
 
 make_test_audio.py DIR            writes stereo.wav, stereo.flac, mono.aiff, three.wav, garbage.wav
 make_test_audio.py --compare A B  exits 0 if B has A's length and channels but differs from it
@@ -17,6 +17,9 @@ import subprocess
 import sys
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from wavfile import read_chunks  # noqa: E402
+
 
 def tone(n, rate, f, phase=0.0):
     return [0.4 * math.sin(2 * math.pi * f * i / rate + phase) for i in range(n)]
@@ -31,35 +34,27 @@ def frames(channels, order):
     return bytes(data)
 
 
-def write_wav(path, channels, rate):
-    with wave.open(path, "wb") as w:
+def write_pcm16(module, order, path, channels, rate):
+    """A 16-bit file through the standard library's wave or aifc writer, which share one interface."""
+    with module.open(path, "wb") as w:
         w.setnchannels(len(channels))
         w.setsampwidth(2)
         w.setframerate(rate)
-        w.writeframes(frames(channels, "<"))
+        w.writeframes(frames(channels, order))
+
+
+def write_wav(path, channels, rate):
+    write_pcm16(wave, "<", path, channels, rate)
 
 
 def write_aiff(path, channels, rate):
-    with aifc.open(path, "wb") as w:
-        w.setnchannels(len(channels))
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(frames(channels, ">"))
+    write_pcm16(aifc, ">", path, channels, rate)
 
 
 def read_frames(path):
     """(channels, bits, rate, frames, raw sample bytes) of a WAV file, float or PCM."""
-    data = open(path, "rb").read()
-    pos, fmt, raw = 12, None, None
-    while pos < len(data):
-        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = data[pos + 8:pos + 8 + size]
-        if cid == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif cid == b"data":
-            raw = body
-        pos += 8 + size + (size & 1)
-    _, channels, rate, _, align, bits = fmt
+    fmt, raw = read_chunks(path)
+    _, channels, rate, _, align, bits = struct.unpack("<HHIIHH", fmt[:16])
     return channels, bits, rate, len(raw) // align, raw
 
 
