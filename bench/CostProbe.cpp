@@ -1,55 +1,63 @@
 // Runs exactly N blocks through one engine, so an instruction counter such as
 // `valgrind --tool=callgrind` gives a repeatable cost per frame on a busy machine.
-// Usage: vesmire_cost_probe shipped|reference|chorus BLOCKS BLOCK_SIZE
+// Usage: vesmire_cost_probe engine|reference|chorus BLOCKS BLOCK_SIZE
 
-#include "support/ProcessorHarness.h"
+#include "engine/ChorusEngine.h"
 #include "support/ReferenceEngine.h"
+#include "support/TestSignals.h"
 
 #include "PeerChorus.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 
+using namespace vesmire;
 using namespace vesmire::test;
 
 int main (int argc, char** argv)
 {
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: vesmire_cost_probe shipped|reference|chorus BLOCKS BLOCK_SIZE\n");
+        std::fprintf (stderr, "usage: vesmire_cost_probe engine|reference|chorus BLOCKS BLOCK_SIZE\n");
         return 2;
     }
 
-    const juce::ScopedJuceInitialiser_GUI framework;
-    const std::string engine = argv[1];
+    const std::string which = argv[1];
     const auto blocks = std::atoi (argv[2]);
     const auto blockSize = std::atoi (argv[3]);
+    constexpr double sampleRate = 48000.0;
 
-    auto processor = makeProcessor (48000.0);
-    ReferenceEngine reference (processor->parameterTree);
-    reference.prepare (48000.0);
-    juce::dsp::Chorus<float> chorus;
-    vesmire::bench::preparePeerChorus (chorus, 48000.0, blockSize);
+    ChorusEngine chorus;
+    chorus.prepare (sampleRate);
+    chorus.setSettings ({});
+    ReferenceEngine reference;
+    reference.prepare (sampleRate);
+    juce::dsp::Chorus<float> peer;
+    vesmire::bench::preparePeerChorus (peer, sampleRate, blockSize);
 
-    const auto input = makeNoiseAndTones (2, blockSize, 48000.0, 42);
-    auto block = input;
-    juce::MidiBuffer midi;
+    const auto input = makeNoiseAndTones (2, blockSize, sampleRate, 42);
+    auto output = input;
 
     for (int b = 0; b < blocks; ++b)
     {
-        block.makeCopyOf (input, true);
-
-        if (engine == "shipped")
-            processor->processBlock (block, midi);
-        else if (engine == "reference")
-            reference.process (block, 2, 2);
+        if (which == "engine")
+        {
+            chorus.process (input.channel (0), input.channel (1), output.channel (0), output.channel (1), blockSize);
+        }
+        else if (which == "reference")
+        {
+            reference.process ({}, input.channel (0), input.channel (1), output.channel (0), output.channel (1), blockSize);
+        }
         else
         {
-            juce::dsp::AudioBlock<float> audio (block);
-            chorus.process (juce::dsp::ProcessContextReplacing<float> (audio));
+            output = input;
+            float* channels[] = { output.channel (0), output.channel (1) };
+            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) blockSize);
+            peer.process (juce::dsp::ProcessContextReplacing<float> (block));
         }
     }
 
-    std::printf ("%s: %d blocks of %d, last sample %g\n", engine.c_str(), blocks, blockSize, (double) block.getSample (0, blockSize - 1));
+    std::printf ("%s: %d blocks of %d, last sample %g\n", which.c_str(), blocks, blockSize, (double) output.channel (0)[blockSize - 1]);
     return 0;
 }

@@ -16,17 +16,13 @@ target_link_libraries(VesmireHostJuce
     PRIVATE
         juce::juce_audio_utils
     PUBLIC
+        VesmireJuceSettings
         VesmireSystemLibraries
         $<$<BOOL:${VESMIRE_HOST_CODECS}>:PkgConfig::VESMIRE_CODECS>
         juce::juce_recommended_config_flags)
 target_compile_definitions(VesmireHostJuce PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_STANDALONE_APPLICATION=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_USE_FLAC=${VESMIRE_HOST_CODECS}
     JUCE_USE_OGGVORBIS=${VESMIRE_HOST_CODECS})
 target_compile_definitions(VesmireHostJuce INTERFACE $<TARGET_PROPERTY:VesmireHostJuce,COMPILE_DEFINITIONS>)

@@ -16,3 +16,9 @@ function(vesmire_enable_warnings)
     set_property(SOURCE ${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY COMPILE_OPTIONS ${VESMIRE_WARNING_FLAGS})
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${VESMIRE_WARNING_FLAGS})
 endfunction()
+
+# The same warnings for every source of a target of ours (tests, tools, benchmarks);
+# sources of others that such a target compiles turn them off with -w.
+function(vesmire_target_warnings target)
+    target_compile_options(${target} PRIVATE ${VESMIRE_WARNING_FLAGS})
+endfunction()

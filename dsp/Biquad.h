@@ -1,20 +1,33 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 
 namespace vesmire
 {
 
-/** Filter designs a Biquad section can take. The codes are stable: they are part
-    of how the engine names its sections. */
-enum class BiquadType : std::int32_t
+/** Filter designs a Biquad section can take. */
+enum class BiquadType
 {
-    highShelf = 4,
-    highPass1 = 5,
-    lowPass1 = 9,
-    lowPass2 = 10
+    highShelf,
+    highPass1,
+    lowPass1,
+    lowPass2
 };
+
+/** One step of the Direct Form I difference equation on any section that holds
+    b0..a2 and x1..y2, in the one order of operations the sound is defined by.
+    Shared by the scalar section and the multi-lane working copies, so every lane
+    rounds exactly as the scalar section does. */
+template <typename Section, typename Sample>
+Sample directFormIStep (Section& s, Sample x) noexcept
+{
+    const Sample y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
 
 /** One recursive filter section in double precision, Direct Form I.
 
@@ -30,22 +43,20 @@ struct Biquad
         44.1 kHz or more. */
     static constexpr double maxCornerRatio = 0.49;
 
-    Biquad (BiquadType filterType, double cornerHz, double qualityFactor) noexcept
-        : type (filterType), frequency (cornerHz), q (qualityFactor), gainDb (0.0)
+    /** A second-order high shelf; the slope S is 1 at its steepest without overshoot. */
+    static Biquad highShelf (double cornerHz, double slope, double gainDb) noexcept
     {
+        return { BiquadType::highShelf, cornerHz, slope, gainDb };
     }
 
-    /** A first-order high-pass. */
-    explicit Biquad (double cornerHz) noexcept
-        : type (BiquadType::highPass1), frequency (cornerHz), q (0.707), gainDb (0.0)
-    {
-    }
+    /** A first-order high-pass, pre-warped at its corner. */
+    static Biquad highPass1 (double cornerHz) noexcept { return { BiquadType::highPass1, cornerHz, firstOrderQ, 0.0 }; }
 
-    /** A high shelf; q is the shelf slope. */
-    Biquad (double cornerHz, double shelfSlope, double shelfGainDb) noexcept
-        : type (BiquadType::highShelf), frequency (cornerHz), q (shelfSlope), gainDb (shelfGainDb)
-    {
-    }
+    /** A first-order low-pass, pre-warped at its corner. */
+    static Biquad lowPass1 (double cornerHz) noexcept { return { BiquadType::lowPass1, cornerHz, firstOrderQ, 0.0 }; }
+
+    /** A second-order low-pass with resonance q. */
+    static Biquad lowPass2 (double cornerHz, double q) noexcept { return { BiquadType::lowPass2, cornerHz, q, 0.0 }; }
 
     void setSampleRate (double newSampleRate) noexcept
     {
@@ -104,6 +115,7 @@ struct Biquad
 
             case BiquadType::highPass1:
             {
+                // The bilinear pole, (1 - tan (w0 / 2)) / (1 + tan (w0 / 2)), written as the design writes it.
                 const auto k = cs / (1.0 + sn);
                 b0 = (1.0 + k) / 2.0;
                 b1 = -(1.0 + k) / 2.0;
@@ -138,15 +150,7 @@ struct Biquad
         }
     }
 
-    double processSample (double x) noexcept
-    {
-        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    double processSample (double x) noexcept { return directFormIStep (*this, x); }
 
     BiquadType type;
     double sampleRate = 0.0;
@@ -155,6 +159,18 @@ struct Biquad
     double gainDb;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+private:
+    // First-order designs do not read q; the sections still carry the 0.707 they are built with.
+    static constexpr double firstOrderQ = 0.707;
+
+    Biquad (BiquadType filterType, double cornerHz, double qualityFactor, double shelfGainDb) noexcept
+        : type (filterType)
+        , frequency (cornerHz)
+        , q (qualityFactor)
+        , gainDb (shelfGainDb)
+    {
+    }
 };
 
 } // namespace vesmire

@@ -46,15 +46,7 @@ struct BiquadPair
         right.y2 = y2.right();
     }
 
-    StereoSample processSample (StereoSample x) noexcept
-    {
-        const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    StereoSample processSample (StereoSample x) noexcept { return directFormIStep (*this, x); }
 
     StereoSample b0, b1, b2, a1, a2;
     StereoSample x1, x2, y1, y2;

@@ -2,6 +2,7 @@
 
 #include "../processor/ParameterIDs.h"
 #include "../processor/VesmireAudioProcessor.h"
+#include "engine/TempoSync.h"
 
 #include <BinaryData.h>
 
@@ -9,10 +10,6 @@ namespace
 {
 constexpr juce::uint32 valueTextColour = 0xffa1a1b0;
 constexpr int radioGroupId = 1;
-
-const char* const tempoScaleItems[] = { "Rate Knob", "Whole", "Half", "Quarter", "Eighth", "Sixteenth",
-                                        "Dotted Half", "Dotted Quarter", "Dotted Eighth", "Dotted Sixteenth",
-                                        "Half Triplet", "Quarter Triplet", "Eighth Triplet", "Sixteenth Triplet" };
 } // namespace
 
 VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor& owner,
@@ -35,8 +32,11 @@ VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor&
     tempoScaleLabel.setText ("Tempo Scale", juce::dontSendNotification);
     addAndMakeVisible (tempoScaleLabel);
 
-    for (int i = 0; i < (int) std::size (tempoScaleItems); ++i)
-        tempoScaleBox.addItem (tempoScaleItems[i], i + 1);
+    // An item's ID is the tempo scale it stands for.
+    tempoScaleBox.addItem (vesmire::rateKnobName, 1);
+
+    for (int i = 0; i < (int) std::size (vesmire::noteValues); ++i)
+        tempoScaleBox.addItem (vesmire::noteValues[i].name, vesmire::firstNoteValueScale + i);
 
     // After the items, so its first update can select the current value's item.
     tempoScaleAttachment = std::make_unique<ComboBoxAttachment> (parameterTree, ParameterIDs::tempoScale, tempoScaleBox);

@@ -30,18 +30,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout VesmireAudioProcessor::creat
 {
     namespace id = ParameterIDs;
 
+    // The chorus's default settings are where every parameter starts.
+    const vesmire::ChorusSettings defaults;
+
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
-    parameters.push_back (makeFloat (id::modRate, "Mod Rate", 0.1f, 10.0f, 0.01f, 0.25f, 0.8f));
-    parameters.push_back (makeFloat (id::depth, "Depth", 0.0f, 3000.0f, 1.0f, 1.0f, 600.0f));
-    parameters.push_back (makeFloat (id::lowCut, "Low Cut", 20.0f, 1000.0f, 1.0f, 0.5f, 20.0f));
-    parameters.push_back (makeFloat (id::blend, "Blend", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f));
-    parameters.push_back (makeFloat (id::volume, "Volume", -6.0f, 6.0f, 0.01f, 1.0f, 0.0f));
-    parameters.push_back (makeFloat (id::tempoScale, "Tempo Scale", 1.0f, 14.0f, 1.0f, 1.0f, 1.0f));
-    parameters.push_back (makeFloat (id::lfoPhase, "LFOPhase", 0.0f, 180.0f, 0.1f, 1.0f, 90.0f));
-    parameters.push_back (makeFloat (id::antialiasFrequency, "Antialias Frequency", 200.0f, 20000.0f, 1.0f, 0.5f, 16000.0f));
-    parameters.push_back (makeFloat (id::crossoverLevel, "Crossover Level", 0.0f, 100.0f, 1.0f, 1.0f, 20.0f));
-    parameters.push_back (makeBool (id::sine, "Sine", true));
-    parameters.push_back (makeBool (id::triangle, "Triangle", false));
+    parameters.push_back (makeFloat (id::modRate, "Mod Rate", 0.1f, 10.0f, 0.01f, 0.25f, defaults.modRate));
+    parameters.push_back (makeFloat (id::depth, "Depth", 0.0f, 3000.0f, 1.0f, 1.0f, defaults.depth));
+    parameters.push_back (makeFloat (id::lowCut, "Low Cut", 20.0f, 1000.0f, 1.0f, 0.5f, defaults.lowCut));
+    parameters.push_back (makeFloat (id::blend, "Blend", 0.0f, 100.0f, 0.1f, 1.0f, defaults.blend));
+    parameters.push_back (makeFloat (id::volume, "Volume", -6.0f, 6.0f, 0.01f, 1.0f, defaults.volume));
+    parameters.push_back (makeFloat (id::tempoScale, "Tempo Scale", 1.0f, (float) vesmire::lastTempoScale, 1.0f, 1.0f, defaults.tempoScale));
+    parameters.push_back (makeFloat (id::lfoPhase, "LFOPhase", 0.0f, 180.0f, 0.1f, 1.0f, defaults.lfoPhase));
+    parameters.push_back (makeFloat (id::antialiasFrequency, "Antialias Frequency", 200.0f, 20000.0f, 1.0f, 0.5f, defaults.antialiasFrequency));
+    parameters.push_back (makeFloat (id::crossoverLevel, "Crossover Level", 0.0f, 100.0f, 1.0f, 1.0f, defaults.crossoverLevel));
+    parameters.push_back (makeBool (id::sine, "Sine", defaults.sine > 0.5f));
+    parameters.push_back (makeBool (id::triangle, "Triangle", defaults.triangle > 0.5f));
 
     return { parameters.begin(), parameters.end() };
 }

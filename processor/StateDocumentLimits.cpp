@@ -1,5 +1,7 @@
 #include "StateDocumentLimits.h"
 
+#include "StateEnvelope.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -107,12 +109,12 @@ namespace
 /** The XML text inside a state envelope, found the way the framework's reader finds it. */
 bool envelopeText (const void* data, int sizeInBytes, const char*& text, std::size_t& length) noexcept
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= StateEnvelope::headerSize)
         return false;
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
 
-    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+    if (juce::ByteOrder::littleEndianInt (bytes) != StateEnvelope::magic)
         return false;
 
     const auto declared = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
@@ -120,8 +122,8 @@ bool envelopeText (const void* data, int sizeInBytes, const char*& text, std::si
     if (declared <= 0)
         return false;
 
-    text = reinterpret_cast<const char*> (bytes + 8);
-    length = std::min (static_cast<std::size_t> (declared), static_cast<std::size_t> (sizeInBytes - 8));
+    text = reinterpret_cast<const char*> (bytes + StateEnvelope::headerSize);
+    length = std::min (static_cast<std::size_t> (declared), static_cast<std::size_t> (sizeInBytes - StateEnvelope::headerSize));
     return true;
 }
 } // namespace

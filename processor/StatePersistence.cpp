@@ -1,6 +1,7 @@
 #include "VesmireAudioProcessor.h"
 
 #include "StateDocumentLimits.h"
+#include "StateEnvelope.h"
 
 #include <cmath>
 
@@ -24,6 +25,10 @@ void VesmireAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+
+    // The restore only takes our own envelope; the framework must keep writing it.
+    jassert (destData.getSize() > static_cast<size_t> (StateEnvelope::headerSize)
+             && juce::ByteOrder::littleEndianInt (destData.getData()) == StateEnvelope::magic);
 }
 
 void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

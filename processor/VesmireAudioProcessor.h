@@ -2,16 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "../dsp/BiquadPair.h"
-#include "../dsp/DelayLine.h"
-#include "../dsp/WavetableLfo.h"
 #include "ParameterChangeCounter.h"
+#include "engine/ChorusEngine.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 /** The plug-in's audio processor: one per instance, created by the framework's
-    wrapper and driven by the host.
+    wrapper and driven by the host. It wires the parameters to the chorus engine:
+    it reads them into the engine's settings and splits each block where one moved.
 
     The audio thread reads parameters only through the raw value handles, one
     32-bit load each, and never takes the parameter tree's lock.
@@ -50,34 +50,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Brings every engine quantity up to date with the current parameter values
-        and host tempo. Runs before the first sample of each block and before any
-        sample at which a parameter has moved; in between it would change nothing. */
-    void updateEngineParameters();
-
 private:
-    // Engine members; construction and destruction follow this order.
-    vesmire::WavetableLfo lfo { 1.5 };
-    vesmire::DelayLine delayLeft { 50.0 };
-    vesmire::DelayLine delayRight { 50.0 };
+    /** The parameters' current values and the host's tempo, as the chorus takes them.
+        The host is asked for its tempo only where a note value is chosen, and at most
+        once per block. */
+    vesmire::ChorusSettings readSettings();
+    vesmire::HostTempo getHostTempo();
 
-    vesmire::Biquad emphasisLeft { 1400.0, 0.5, 15.0 };
-    vesmire::Biquad antialiasInLeft { vesmire::BiquadType::lowPass2, 16000.0, 0.85 };
-    vesmire::Biquad antialiasOutLeft { vesmire::BiquadType::lowPass2, 16000.0, 0.85 };
-    vesmire::Biquad dryLowPassLeft { vesmire::BiquadType::lowPass1, 110.0, 0.707 };
-    vesmire::Biquad wetHighPassLeft { 195.0 };
-    vesmire::Biquad crossHighPassLeft { 195.0 };
-    vesmire::Biquad deemphasisLeft { 1400.0, 0.5, -15.0 };
-    vesmire::Biquad lowCutLeft { 20.0 };
-
-    vesmire::Biquad emphasisRight { 1400.0, 0.5, 15.0 };
-    vesmire::Biquad antialiasInRight { vesmire::BiquadType::lowPass2, 16000.0, 0.85 };
-    vesmire::Biquad antialiasOutRight { vesmire::BiquadType::lowPass2, 16000.0, 0.85 };
-    vesmire::Biquad dryLowPassRight { vesmire::BiquadType::lowPass1, 110.0, 0.707 };
-    vesmire::Biquad wetHighPassRight { 195.0 };
-    vesmire::Biquad crossHighPassRight { 195.0 };
-    vesmire::Biquad deemphasisRight { 1400.0, 0.5, -15.0 };
-    vesmire::Biquad lowCutRight { 20.0 };
+    vesmire::ChorusEngine engine;
 
 public:
     juce::AudioProcessorValueTreeState parameterTree;
@@ -89,58 +69,19 @@ private:
     std::atomic<float>* blendValue = nullptr;
     std::atomic<float>* volumeValue = nullptr;
     std::atomic<float>* tempoScaleValue = nullptr;
-    // Kept for saved projects and automation; the right tap stays at a fixed 180 degrees.
-    [[maybe_unused]] std::atomic<float>* lfoPhaseValue = nullptr;
+    std::atomic<float>* lfoPhaseValue = nullptr;
     std::atomic<float>* antialiasFrequencyValue = nullptr;
     std::atomic<float>* crossoverLevelValue = nullptr;
     std::atomic<float>* sineValue = nullptr;
     std::atomic<float>* triangleValue = nullptr;
 
-    // Engine settings, written by the refresh before the first sample uses them.
-    double depthUsec = 0.0;
-    double dryGain = 0.0;
-    double wetGain = 0.0;
-    double outputGain = 0.0;
-    double crossoverGain = 0.0;
-    double baseDelayMs = 7.0;
+    // The host's tempo as seen in the current block.
+    std::optional<vesmire::HostTempo> blockTempo;
 
-    /** The host's tempo as seen in the current block: asked at most once per block,
-        and only when a note value is chosen. */
-    struct HostTempo
-    {
-        bool asked = false;
-        bool hasPlayHead = false;
-        bool hasTempo = false;
-        double bpm = 0.0;
-    };
-
-    enum RetunedSections : std::uint32_t
-    {
-        lowCutSections = 1u << 0,
-        antialiasSections = 1u << 1
-    };
-
-    void updateOscillatorRate();
-    const HostTempo& getHostTempo();
-
-    struct StereoSections;
-    struct Stretch;
-    template <typename Visit>
-    void forEachSectionPair (StereoSections&, Visit&&);
-    int planStretch (StereoSections&, Stretch&, int maxCount, bool& refreshNow);
-    void reloadRetunedSections (StereoSections&) noexcept;
-    void runInputStage (StereoSections&, Stretch&, const float* inLeft, const float* inRight, int count) noexcept;
-    void runWetStage (StereoSections&, Stretch&, int count) const noexcept;
-    void runOutputStage (StereoSections&, const Stretch&, float* outLeft, float* outRight, int count) const noexcept;
-
-    HostTempo hostTempo;
-
-    // The refresh is a pure function of the raw values and the block's tempo, so it
-    // only needs to run again when a value has moved or a new block has begun.
+    // The settings are a pure function of the raw values and the block's tempo, so they
+    // only need reading again when a value has moved or a new block has begun.
     ParameterChangeCounter parameterChanges { parameterTree };
     std::uint32_t changesSeen = 0;
-    float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
-    std::uint32_t retunedSections = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmireAudioProcessor)
 };

@@ -47,19 +47,6 @@ echo "package: writing dist/$linux.tar.gz and dist/$windows.zip"
 # Fixed owners and times, so the same build packs to the same bytes.
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime='2026-01-01 00:00Z' \
     -C "$stage" -czf "dist/$linux.tar.gz" "$linux"
-(cd "$stage" && /usr/bin/python3 - "$root/dist/$windows.zip" "$windows" <<'PY'
-import os, sys, zipfile
-out, top = sys.argv[1], sys.argv[2]
-with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-    for folder, dirs, files in sorted(os.walk(top)):
-        dirs.sort()
-        for name in sorted(files):
-            path = os.path.join(folder, name)
-            info = zipfile.ZipInfo(path, date_time=(2026, 1, 1, 0, 0, 0))
-            info.external_attr = 0o644 << 16
-            info.compress_type = zipfile.ZIP_DEFLATED
-            z.writestr(info, open(path, "rb").read())
-PY
-)
+(cd "$stage" && /usr/bin/python3 "$root/scripts/make_zip.py" "$root/dist/$windows.zip" "$windows")
 (cd dist && sha256sum "$linux.tar.gz" "$windows.zip" >SHA256SUMS)
 cat dist/SHA256SUMS

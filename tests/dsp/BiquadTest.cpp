@@ -7,7 +7,6 @@
 #include <random>
 
 using vesmire::Biquad;
-using vesmire::BiquadType;
 using vesmire::test::measureResponse;
 
 namespace
@@ -63,37 +62,37 @@ INSTANTIATE_TEST_SUITE_P (
     Sections,
     BiquadResponse,
     ::testing::Values (
-        ResponsePoint { "shelf +15 dB at its corner", Biquad (1400.0, 0.5, 15.0), 1400.0, 7.5, 0.02 },
-        ResponsePoint { "shelf -15 dB at its corner", Biquad (1400.0, 0.5, -15.0), 1400.0, -7.5, 0.02 },
-        ResponsePoint { "shelf +15 dB far below", Biquad (1400.0, 0.5, 15.0), 20.0, 0.0, 0.05 },
-        ResponsePoint { "lowPass2 q 0.85 at its corner", Biquad (BiquadType::lowPass2, 16000.0, 0.85), 16000.0, 20.0 * std::log10 (0.85), 0.02 },
-        ResponsePoint { "lowPass2 q 0.85 at 1 kHz", Biquad (BiquadType::lowPass2, 16000.0, 0.85), 1000.0, 0.0, 0.02 },
-        ResponsePoint { "lowPass1 at its corner", Biquad (BiquadType::lowPass1, 110.0, 0.707), 110.0, -3.0103, 0.02 },
-        ResponsePoint { "highPass1 at its corner", Biquad (195.0), 195.0, -3.0103, 0.02 },
-        ResponsePoint { "highPass1 a decade up", Biquad (195.0), 1950.0, -0.0432, 0.02 }),
-    [] (const auto& info) { return "Point" + std::to_string (info.index); });
+        ResponsePoint { "shelf +15 dB at its corner", Biquad::highShelf (1400.0, 0.5, 15.0), 1400.0, 7.5, 0.02 },
+        ResponsePoint { "shelf -15 dB at its corner", Biquad::highShelf (1400.0, 0.5, -15.0), 1400.0, -7.5, 0.02 },
+        ResponsePoint { "shelf +15 dB far below", Biquad::highShelf (1400.0, 0.5, 15.0), 20.0, 0.0, 0.05 },
+        ResponsePoint { "lowPass2 q 0.85 at its corner", Biquad::lowPass2 (16000.0, 0.85), 16000.0, 20.0 * std::log10 (0.85), 0.02 },
+        ResponsePoint { "lowPass2 q 0.85 at 1 kHz", Biquad::lowPass2 (16000.0, 0.85), 1000.0, 0.0, 0.02 },
+        ResponsePoint { "lowPass1 at its corner", Biquad::lowPass1 (110.0), 110.0, -3.0103, 0.02 },
+        ResponsePoint { "highPass1 at its corner", Biquad::highPass1 (195.0), 195.0, -3.0103, 0.02 },
+        ResponsePoint { "highPass1 a decade up", Biquad::highPass1 (195.0), 1950.0, -0.0432, 0.02 }),
+    [] (const auto& point) { return "Point" + std::to_string (point.index); });
 
 TEST (Biquad, ShelfIsFlatAtDcAndFullAtNyquist)
 {
     for (const auto gain : { 15.0, -15.0 })
     {
-        EXPECT_NEAR (settledGainDb (prepared (Biquad (1400.0, 0.5, gain)), false), 0.0, 1e-9) << gain;
-        EXPECT_NEAR (settledGainDb (prepared (Biquad (1400.0, 0.5, gain)), true), gain, 1e-9) << gain;
+        EXPECT_NEAR (settledGainDb (prepared (Biquad::highShelf (1400.0, 0.5, gain)), false), 0.0, 1e-9) << gain;
+        EXPECT_NEAR (settledGainDb (prepared (Biquad::highShelf (1400.0, 0.5, gain)), true), gain, 1e-9) << gain;
     }
 }
 
 TEST (Biquad, LowPass2HasNoGainAtNyquist)
 {
-    const auto section = prepared (Biquad (BiquadType::lowPass2, 16000.0, 0.85));
+    const auto section = prepared (Biquad::lowPass2 (16000.0, 0.85));
     EXPECT_NEAR (section.b0 - section.b1 + section.b2, 0.0, 1e-15);
 }
 
 TEST (Biquad, FirstOrderSectionsHaveExactDcIdentitiesAndQuarterTurnPhase)
 {
-    const auto lowPass = prepared (Biquad (BiquadType::lowPass1, 110.0, 0.707));
+    const auto lowPass = prepared (Biquad::lowPass1 (110.0));
     EXPECT_EQ (lowPass.b0 + lowPass.b1, 1.0 + lowPass.a1);
 
-    const auto highPass = prepared (Biquad (195.0));
+    const auto highPass = prepared (Biquad::highPass1 (195.0));
     EXPECT_EQ (highPass.b0 + highPass.b1, 0.0);
 
     auto lp = lowPass;
@@ -104,7 +103,7 @@ TEST (Biquad, FirstOrderSectionsHaveExactDcIdentitiesAndQuarterTurnPhase)
 
 TEST (Biquad, ShelfWithNoGainPassesTheSignal)
 {
-    auto section = prepared (Biquad (1400.0, 0.5, 0.0));
+    auto section = prepared (Biquad::highShelf (1400.0, 0.5, 0.0));
     EXPECT_EQ (section.b0, 1.0);
     EXPECT_EQ (section.b1, section.a1);
     EXPECT_EQ (section.b2, section.a2);
@@ -121,7 +120,7 @@ TEST (Biquad, ShelfWithNoGainPassesTheSignal)
 
 TEST (Biquad, SilenceInGivesSilenceOutAfterPreparation)
 {
-    auto section = prepared (Biquad (BiquadType::lowPass2, 16000.0, 0.85));
+    auto section = prepared (Biquad::lowPass2 (16000.0, 0.85));
 
     for (int n = 0; n < 100; ++n)
         section.processSample (1.0);
@@ -134,27 +133,29 @@ TEST (Biquad, SilenceInGivesSilenceOutAfterPreparation)
 
 TEST (Biquad, RetuningKeepsTheHistory)
 {
-    auto section = prepared (Biquad (BiquadType::lowPass2, 16000.0, 0.85));
+    // A reset section and a retuned running one answer the same input differently only
+    // if the running one kept what it had heard.
+    auto running = prepared (Biquad::lowPass2 (16000.0, 0.85));
+    auto untouched = running;
 
     for (int n = 0; n < 10; ++n)
-        section.processSample (n % 3 == 0 ? 1.0 : -0.5);
+    {
+        running.processSample (n % 3 == 0 ? 1.0 : -0.5);
+        untouched.processSample (n % 3 == 0 ? 1.0 : -0.5);
+    }
 
-    const auto before = section;
-    section.setFrequency (2000.0);
+    // Retuned to its own corner, it carries on exactly as if nothing happened.
+    untouched.setFrequency (16000.0);
+    EXPECT_EQ (untouched.processSample (0.25), running.processSample (0.25));
 
-    EXPECT_EQ (section.x1, before.x1);
-    EXPECT_EQ (section.x2, before.x2);
-    EXPECT_EQ (section.y1, before.y1);
-    EXPECT_EQ (section.y2, before.y2);
-    EXPECT_NE (section.b0, before.b0);
-
-    const auto expected = section.b0 * 0.25 + section.b1 * before.x1 + section.b2 * before.x2 - section.a1 * before.y1 - section.a2 * before.y2;
-    EXPECT_EQ (section.processSample (0.25), expected);
+    running.setFrequency (2000.0);
+    auto fresh = prepared (Biquad::lowPass2 (2000.0, 0.85));
+    EXPECT_NE (running.processSample (0.0), fresh.processSample (0.0));
 }
 
 TEST (Biquad, CopiedTuningEqualsOwnDesign)
 {
-    auto designed = prepared (Biquad (BiquadType::lowPass2, 16000.0, 0.85));
+    auto designed = prepared (Biquad::lowPass2 (16000.0, 0.85));
     auto copied = designed;
     designed.setFrequency (12345.0);
 
@@ -172,7 +173,7 @@ TEST (Biquad, CornersAtOrAboveNyquistStayStable)
     {
         for (const auto corner : { 16000.0, 20000.0, sampleRate / 2.0 })
         {
-            auto section = prepared (Biquad (BiquadType::lowPass2, corner, 0.85), sampleRate);
+            auto section = prepared (Biquad::lowPass2 (corner, 0.85), sampleRate);
             std::mt19937 rng (1);
             std::uniform_real_distribution<double> noise (-1.0, 1.0);
             double peak = 0.0;
@@ -189,7 +190,7 @@ TEST (Biquad, CornerLimitLeavesTwentyKilohertzAloneFrom44100Up)
 {
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        const auto section = prepared (Biquad (BiquadType::lowPass2, 20000.0, 0.85), sampleRate);
+        const auto section = prepared (Biquad::lowPass2 (20000.0, 0.85), sampleRate);
         EXPECT_NEAR (gainDbAt (section, 20000.0, sampleRate), 20.0 * std::log10 (0.85), 0.05) << sampleRate;
     }
 }

@@ -104,11 +104,20 @@ TEST (WavetableLfo, FrequencyChangeContinuesFromTheCurrentPhase)
     EXPECT_EQ (lfo.getPhase(), phase + 3.0 * 1024.0 / 48000.0);
 }
 
-TEST (WavetableLfo, StepFollowsTheWrittenFormula)
+TEST (WavetableLfo, OneCycleTakesOnePeriod)
 {
-    auto lfo = preparedLfo (LfoShape::sineWave, 1.5);
-    lfo.advance();
-    EXPECT_EQ (lfo.getPhase(), 0.032);
+    // 1.5 Hz at 48 kHz: back at the start after 32000 samples, half way after 16000.
+    auto lfo = preparedLfo (LfoShape::triangleWave, 1.5);
+
+    for (int n = 0; n < 16000; ++n)
+        lfo.advance();
+
+    EXPECT_NEAR (lfo.getPhase(), 512.0, 1e-9);
+
+    for (int n = 0; n < 16000; ++n)
+        lfo.advance();
+
+    EXPECT_NEAR (std::fmod (lfo.getPhase() + 1.0, 1024.0), 1.0, 1e-9);
 }
 
 TEST (WavetableLfo, AbsurdRatesKeepTheReadInsideTheTable)

@@ -128,6 +128,30 @@ TEST (Editor, FixedSizeWindowWithControlsInPlace)
     }
 }
 
+TEST (Editor, BackgroundPictureHasItsDialsUnderTheKnobs)
+{
+    // The picture is drawn by a script from its own list of knob positions.
+    juce::String line;
+
+    for (const auto& scriptLine : juce::StringArray::fromLines (juce::File (VESMIRE_BACKGROUND_SCRIPT).loadFileAsString()))
+        if (scriptLine.startsWith ("KNOBS = ["))
+            line = scriptLine;
+
+    ASSERT_TRUE (line.isNotEmpty()) << "no knob list in " << VESMIRE_BACKGROUND_SCRIPT;
+
+    juce::StringArray numbers;
+    numbers.addTokens (line.fromFirstOccurrenceOf ("[", false, false).upToLastOccurrenceOf ("]", false, false), "(), ", "");
+    numbers.removeEmptyStrings();
+
+    OpenEditor window;
+    window.open();
+    const int knobs[] = { child::rateSlider, child::depthSlider, child::blendSlider, child::lowCutSlider, child::volumeSlider };
+    ASSERT_EQ (numbers.size(), 2 * (int) std::size (knobs)) << line;
+
+    for (int k = 0; k < (int) std::size (knobs); ++k)
+        EXPECT_EQ (window.child (knobs[k]).getPosition(), juce::Point<int> (numbers[2 * k].getIntValue(), numbers[2 * k + 1].getIntValue())) << k;
+}
+
 TEST (Editor, DefaultsShowRateKnobAndSine)
 {
     OpenEditor window;

@@ -3,6 +3,7 @@
 
 #include "Vst3ParameterChanges.h"
 #include "BuiltBundle.h"
+#include "Vst3ParameterIds.h"
 #include "Vst3Plugin.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@ using namespace vesmire::test;
 namespace
 {
 IPtr<IPluginFactory> factory() { return owned (builtBundle().getFactory()); }
-
-const Vst::ParamID parameterIds[] = { 1226381058u, 95472323u, 1050588750u, 93823057u, 1336600346u, 1376459503u,
-                                      683446342u, 745756878u, 1444020944u, 3530381u, 1497762312u };
-const Vst::ParamID bypassId = 0x62797073u;
 
 constexpr int maxBlock = 8192;
 
@@ -92,7 +89,7 @@ TEST (Vst3Torture, RatesBlockSizesAutomationBypassAndStateChurn)
             for (int p = 0; p < 3; ++p)
             {
                 int32 index = 0;
-                auto* queue = changes->addParameterData (parameterIds[(size_t) rng() % std::size (parameterIds)], index);
+                auto* queue = changes->addParameterData (Vst3ParameterIds::all[(size_t) rng() % std::size (Vst3ParameterIds::all)], index);
 
                 for (int point = 0; point < 4; ++point)
                     queue->addPoint (n > 0 ? (int32) ((size_t) rng() % (size_t) n) : 0, normalised (rng), index);
@@ -101,7 +98,7 @@ TEST (Vst3Torture, RatesBlockSizesAutomationBypassAndStateChurn)
             if (block % 7 == 3)
             {
                 int32 index = 0;
-                changes->addParameterData (bypassId, index)->addPoint (0, block % 2 == 0 ? 1.0 : 0.0, index);
+                changes->addParameterData (Vst3ParameterIds::bypass, index)->addPoint (0, block % 2 == 0 ? 1.0 : 0.0, index);
             }
 
             ASSERT_EQ (plugin.process (channels.pointers, n, changes), kResultOk) << rate << " Hz, block " << block << " of " << n;
@@ -112,7 +109,9 @@ TEST (Vst3Torture, RatesBlockSizesAutomationBypassAndStateChurn)
                 savedState = plugin.getState();
 
             if (block % 10 == 9 && ! savedState.empty())
+            {
                 ASSERT_EQ (plugin.setState (savedState), kResultOk);
+            }
         }
     }
 }

@@ -90,12 +90,12 @@ tresult PLUGIN_API AttributeList::getString (AttrID id, Vst::TChar* string, uint
         return kResultFalse;
 
     const auto capacity = sizeInBytes / sizeof (Vst::TChar) - 1;
-    const auto count = std::min<size_t> (capacity, it->second.size());
+    const auto length = std::min<size_t> (capacity, it->second.size());
 
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < length; ++i)
         string[i] = static_cast<Vst::TChar> (it->second[i]);
 
-    string[count] = 0;
+    string[length] = 0;
     return kResultOk;
 }
 
@@ -132,9 +132,9 @@ tresult PLUGIN_API HostApplication::getName (Vst::String128 name)
     return kResultOk;
 }
 
-tresult PLUGIN_API HostApplication::createInstance (TUID cid, TUID iid, void** obj)
+tresult PLUGIN_API HostApplication::createInstance (TUID cid, TUID wanted, void** obj)
 {
-    if (FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual (iid, Vst::IMessage::iid))
+    if (FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual (wanted, Vst::IMessage::iid))
     {
         *obj = static_cast<Vst::IMessage*> (new Message());
         return kResultOk;

@@ -36,9 +36,9 @@ public:
         return remaining;
     }
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override
     {
-        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid) || Steinberg::FUnknownPrivate::iidEqual (iid, Interface::iid))
+        if (Steinberg::FUnknownPrivate::iidEqual (wanted, Steinberg::FUnknown::iid) || Steinberg::FUnknownPrivate::iidEqual (wanted, Interface::iid))
         {
             addRef();
             *obj = static_cast<Interface*> (this);
@@ -91,7 +91,7 @@ class HostApplication : public RefCounted<Steinberg::Vst::IHostApplication>
 {
 public:
     Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID wanted, void** obj) override;
 };
 
 /** Records what the controller tells the host about edits. */

@@ -2,7 +2,9 @@
 // speaking nothing but the SDK's interfaces.
 
 #include "BuiltBundle.h"
+#include "Vst3ParameterIds.h"
 #include "Vst3Plugin.h"
+#include "processor/StateEnvelope.h"
 
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -15,6 +17,7 @@
 
 using namespace Steinberg;
 using namespace vesmire::test;
+namespace ParamIds = vesmire::test::Vst3ParameterIds;
 
 namespace
 {
@@ -48,18 +51,18 @@ struct ParameterRow
 };
 
 const ParameterRow parameterRows[] = {
-    { "Mod Rate", 1226381058u, 0, 0.5157, "0.80" },
-    { "Depth", 95472323u, 0, 0.2, "600" },
-    { "Low Cut", 1050588750u, 0, 0.0, "20" },
-    { "Blend", 93823057u, 0, 0.5, "50.0" },
-    { "Volume", 1336600346u, 0, 0.5, "0.00" },
-    { "Tempo Scale", 1376459503u, 0, 0.0, "1" },
-    { "LFOPhase", 683446342u, 0, 0.5, "90.0" },
-    { "Antialias Frequency", 745756878u, 0, 0.8933, "16000" },
-    { "Crossover Level", 1444020944u, 0, 0.2, "20" },
-    { "Sine", 3530381u, 1, 1.0, "On" },
-    { "Triangle", 1497762312u, 1, 0.0, "Off" },
-    { "Bypass", 0x62797073u, 1, 0.0, "Off" },
+    { "Mod Rate", ParamIds::modRate, 0, 0.5157, "0.80" },
+    { "Depth", ParamIds::depth, 0, 0.2, "600" },
+    { "Low Cut", ParamIds::lowCut, 0, 0.0, "20" },
+    { "Blend", ParamIds::blend, 0, 0.5, "50.0" },
+    { "Volume", ParamIds::volume, 0, 0.5, "0.00" },
+    { "Tempo Scale", ParamIds::tempoScale, 0, 0.0, "1" },
+    { "LFOPhase", ParamIds::lfoPhase, 0, 0.5, "90.0" },
+    { "Antialias Frequency", ParamIds::antialiasFrequency, 0, 0.8933, "16000" },
+    { "Crossover Level", ParamIds::crossoverLevel, 0, 0.2, "20" },
+    { "Sine", ParamIds::sine, 1, 1.0, "On" },
+    { "Triangle", ParamIds::triangle, 1, 0.0, "Off" },
+    { "Bypass", ParamIds::bypass, 1, 0.0, "Off" },
 };
 
 std::string textOf (Vst3Plugin& plugin, Vst::ParamID id, double normalised)
@@ -206,11 +209,11 @@ TEST_F (Vst3Host, ShowsTwelveParametersWithStableNumbers)
 TEST_F (Vst3Host, HostValuesMapThroughRangeAndSnapping)
 {
     Vst3Plugin plugin (*factory);
-    EXPECT_EQ (textOf (plugin, 1226381058u, 0.5), "0.72");
-    EXPECT_EQ (textOf (plugin, 1376459503u, 0.5), "8");
+    EXPECT_EQ (textOf (plugin, ParamIds::modRate, 0.5), "0.72");
+    EXPECT_EQ (textOf (plugin, ParamIds::tempoScale, 0.5), "8");
 
     Vst::ParamValue value = -1.0;
-    ASSERT_EQ (plugin.controller->getParamValueByString (95472323u, const_cast<Vst::TChar*> (STR16 ("1500")), value), kResultOk);
+    ASSERT_EQ (plugin.controller->getParamValueByString (ParamIds::depth, const_cast<Vst::TChar*> (STR16 ("1500")), value), kResultOk);
     EXPECT_NEAR (value, 0.5, 1e-6);
 }
 
@@ -236,9 +239,9 @@ TEST_F (Vst3Host, OneProgramListWithOneNamedProgram)
 TEST_F (Vst3Host, StateRoundTripsBetweenInstances)
 {
     Vst3Plugin source (*factory);
-    source.controller->setParamNormalized (95472323u, 0.25);   // depth 750
-    source.controller->setParamNormalized (1376459503u, 1.0);  // tempoScale 14
-    source.controller->setParamNormalized (3530381u, 0.0);     // sine off
+    source.controller->setParamNormalized (ParamIds::depth, 0.25);   // depth 750
+    source.controller->setParamNormalized (ParamIds::tempoScale, 1.0);  // tempoScale 14
+    source.controller->setParamNormalized (ParamIds::sine, 0.0);     // sine off
 
     // Values set on the controller reach the processor as a host's automation would.
     std::vector<float> left (64, 0.0f), right (64, 0.0f);
@@ -249,14 +252,16 @@ TEST_F (Vst3Host, StateRoundTripsBetweenInstances)
 
     const auto blob = source.getState();
     ASSERT_GT (blob.size(), 9u);
-    EXPECT_EQ (std::memcmp (blob.data(), "VC2!", 4), 0);
+    const auto magic = static_cast<std::uint32_t> (static_cast<unsigned char> (blob[0]) | static_cast<unsigned char> (blob[1]) << 8
+                                                   | static_cast<unsigned char> (blob[2]) << 16 | static_cast<unsigned char> (blob[3]) << 24);
+    EXPECT_EQ (magic, StateEnvelope::magic);
 
     Vst3Plugin target (*factory);
     ASSERT_EQ (target.setState (blob), kResultOk);
-    EXPECT_NEAR (target.getNormalised (95472323u), 0.25, 1e-6);
-    EXPECT_NEAR (target.getNormalised (1376459503u), 1.0, 1e-6);
-    EXPECT_NEAR (target.getNormalised (3530381u), 0.0, 1e-6);
-    EXPECT_NEAR (target.getNormalised (1226381058u), source.getNormalised (1226381058u), 1e-6);
+    EXPECT_NEAR (target.getNormalised (ParamIds::depth), 0.25, 1e-6);
+    EXPECT_NEAR (target.getNormalised (ParamIds::tempoScale), 1.0, 1e-6);
+    EXPECT_NEAR (target.getNormalised (ParamIds::sine), 0.0, 1e-6);
+    EXPECT_NEAR (target.getNormalised (ParamIds::modRate), source.getNormalised (ParamIds::modRate), 1e-6);
 }
 
 TEST_F (Vst3Host, ProcessesAudioInPlace)

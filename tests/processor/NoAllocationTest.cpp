@@ -17,7 +17,7 @@ long allocationsWhileProcessing (int channels, std::vector<int> blockSizes, cons
     host.bpm = 120.0;
     processor->setPlayHead (&host);
 
-    auto buffer = makeNoiseAndTones (channels, 48000, 48000.0);
+    auto buffer = makeNoiseAndTonesBuffer (channels, 48000, 48000.0);
     juce::MidiBuffer midi;
     long total = 0;
 
@@ -41,16 +41,7 @@ long allocationsWhileProcessing (int channels, std::vector<int> blockSizes, cons
 
 void moveEverything (VesmireAudioProcessor& p, FakePlayHead& host, int step)
 {
-    setParameter (p, "modRate", 0.1f + (float) (step % 97) * 0.1f);
-    setParameter (p, "depth", (float) (step % 89) * 30.0f);
-    setParameter (p, "lowCut", 20.0f + (float) (step % 83) * 10.0f);
-    setParameter (p, "blend", (float) (step % 79));
-    setParameter (p, "volume", -6.0f + (float) (step % 73) * 0.1f);
-    setParameter (p, "antialiasFrequency", 200.0f + (float) (step % 71) * 250.0f);
-    setParameter (p, "crossoverLevel", (float) (step % 67));
-    setParameter (p, "tempoScale", (float) (1 + step % 14));
-    setParameter (p, "sine", (step / 50) % 2 == 0 ? 1.0f : 0.0f);
-    setParameter (p, "triangle", (step / 70) % 2 == 0 ? 0.0f : 1.0f);
+    setParameters (p, sweepEveryParameter (step));
     host.bpm = 60.0 + step % 120;
 }
 } // namespace

@@ -2,9 +2,8 @@
 // Fails (aborts) if a blob that does not pass the restore's tests changes anything,
 // or if any blob leaves a parameter outside its range or off its step.
 
-#include "processor/ParameterIDs.h"
 #include "processor/StateDocumentLimits.h"
-#include "processor/VesmireAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +16,7 @@ struct Fixture
     Fixture()
     {
         // Every parameter away from its default, so a stray reset would show.
-        const std::pair<const char*, float> settings[] = { { "modRate", 2.5f }, { "depth", 1500.0f }, { "lowCut", 300.0f }, { "blend", 75.5f }, { "volume", -3.25f }, { "tempoScale", 9.0f }, { "lfoPhase", 45.5f }, { "antialiasFrequency", 9000.0f }, { "crossoverLevel", 64.0f }, { "sine", 0.0f }, { "triangle", 1.0f } };
-
-        for (const auto& [id, value] : settings)
-        {
-            auto* parameter = processor.parameterTree.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+        vesmire::test::setParameters (processor, vesmire::test::offDefaultValues);
 
         processor.getStateInformation (known);
     }

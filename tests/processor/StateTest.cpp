@@ -1,3 +1,4 @@
+#include "processor/StateEnvelope.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,9 @@ Values valuesOf (VesmireAudioProcessor& processor)
     return values;
 }
 
-/** Moves every parameter off its default. */
 void moveEverything (VesmireAudioProcessor& processor)
 {
-    const std::pair<const char*, float> settings[] = { { "modRate", 2.5f }, { "depth", 1500.0f }, { "lowCut", 300.0f }, { "blend", 75.5f }, { "volume", -3.25f }, { "tempoScale", 9.0f }, { "lfoPhase", 45.5f }, { "antialiasFrequency", 9000.0f }, { "crossoverLevel", 64.0f }, { "sine", 0.0f }, { "triangle", 1.0f } };
-
-    for (const auto& [id, value] : settings)
-        setParameter (processor, id, value);
+    setParameters (processor, offDefaultValues);
 }
 
 juce::MemoryBlock save (VesmireAudioProcessor& processor)
@@ -40,7 +37,7 @@ void restore (VesmireAudioProcessor& processor, const juce::MemoryBlock& blob)
 }
 
 /** An envelope around arbitrary text, with the length field free to lie. */
-juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = 0x21324356, std::optional<juce::int32> lengthField = {})
+juce::MemoryBlock envelope (const std::string& text, juce::uint32 magic = StateEnvelope::magic, std::optional<juce::int32> lengthField = {})
 {
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
@@ -113,16 +110,16 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
         juce::MemoryBlock blob;
     } cases[] = {
         { "empty", {} },
-        { "exactly eight bytes", envelope ("", 0x21324356, 0).getData() != nullptr ? juce::MemoryBlock (envelope ("").getData(), 8) : juce::MemoryBlock() },
-        { "wrong magic", envelope (goodXml, 0x21324357) },
+        { "exactly the envelope's header", juce::MemoryBlock (envelope ("").getData(), (size_t) StateEnvelope::headerSize) },
+        { "wrong magic", envelope (goodXml, StateEnvelope::magic + 1) },
         { "magic in the wrong byte order", envelope (goodXml, 0x56433221) },
-        { "zero length", envelope (goodXml, 0x21324356, 0) },
-        { "negative length", envelope (goodXml, 0x21324356, -5) },
+        { "zero length", envelope (goodXml, StateEnvelope::magic, 0) },
+        { "negative length", envelope (goodXml, StateEnvelope::magic, -5) },
         { "text that is not XML", envelope ("this is not xml at all") },
         { "unterminated XML", envelope (document ("<Parameters><PARAM id=\"depth\" value=\"5\"/>")) },
         { "root named PARAM", envelope (document ("<PARAM id=\"depth\" value=\"5\"/>")) },
         { "root of another name", envelope (document ("<Settings><PARAM id=\"depth\" value=\"5\"/></Settings>")) },
-        { "length cut into the root tag", envelope (goodXml, 0x21324356, 45) },
+        { "length cut into the root tag", envelope (goodXml, StateEnvelope::magic, 45) },
         { "nesting far deeper than any state", envelope (document (deeplyNested (20000))) },
         { "an element with thousands of attributes", envelope (document (manyAttributes (5000))) },
         { "bytes that are not UTF-8", envelope (document ("<Parameters><PARAM id=\"depth\"/\xff\xff\xff\xff\xff\xff><\x01/Parameters>")) },
@@ -149,7 +146,7 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
 TEST (StateRestore, LengthFieldPastTheDataReadsToTheEnd)
 {
     VesmireAudioProcessor processor;
-    restore (processor, envelope (document ("<Parameters><PARAM id=\"depth\" value=\"1234\"/></Parameters>"), 0x21324356, 100000));
+    restore (processor, envelope (document ("<Parameters><PARAM id=\"depth\" value=\"1234\"/></Parameters>"), StateEnvelope::magic, 100000));
     EXPECT_EQ (getParameter (processor, "depth"), 1234.0f);
 }
 
@@ -240,10 +237,7 @@ TEST (StateSave, WritesTheEnvelopeAroundOneLineOfXml)
     const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
     ASSERT_GT (blob.getSize(), 9u);
 
-    EXPECT_EQ (bytes[0], 0x56);
-    EXPECT_EQ (bytes[1], 0x43);
-    EXPECT_EQ (bytes[2], 0x32);
-    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), StateEnvelope::magic);
     EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 

@@ -3,16 +3,26 @@
 a restore must survive (short, wrong magic, lying lengths, broken UTF-8, deep nesting,
 many attributes, instructions inside the root, odd roots and values)."""
 import os
+import re
 import struct
 import sys
 
-IDS = ["modRate", "depth", "lowCut", "blend", "volume", "tempoScale", "lfoPhase",
-       "antialiasFrequency", "crossoverLevel", "sine", "triangle"]
-DEFAULTS = ["0.8", "600", "20", "50", "0", "1", "90", "16000", "20", "1", "0"]
+PROCESSOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "processor")
+
+
+def from_header(name, pattern):
+    with open(os.path.join(PROCESSOR, name)) as f:
+        return re.findall(pattern, f.read())
+
+
+# The envelope's magic and the parameter IDs, as the plug-in defines them.
+MAGIC = int(from_header("StateEnvelope.h", r"magic = (0x[0-9A-Fa-f]+);")[0], 16)
+IDS = from_header("ParameterIDs.h", r'inline constexpr const char\* \w+ = "(\w+)";')
+VALUES = ["0.8", "600", "20", "50", "0", "1", "90", "16000", "20", "1", "0"]
 HEADER = b'<?xml version="1.0" encoding="UTF-8"?> '
 
 
-def envelope(text, magic=0x21324356, length=None):
+def envelope(text, magic=MAGIC, length=None):
     if isinstance(text, str):
         text = text.encode("utf-8")
     return struct.pack("<Ii", magic, len(text) if length is None else length) + text + b"\0"
@@ -25,7 +35,7 @@ def state(entries, root="Parameters"):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
-    full = list(zip(IDS, DEFAULTS))
+    full = list(zip(IDS, VALUES))
     seeds = {
         "valid": envelope(state(full)),
         "valid-moved": envelope(state([(i, "3.6") for i in IDS])),
@@ -34,7 +44,7 @@ def main(folder):
         "param-root": envelope(HEADER + b'<PARAM id="depth" value="5"/>'),
         "not-a-number": envelope(state([("depth", "abc"), ("volume", "9e99"), ("tempoScale", "-inf"), ("blend", "nan")])),
         "no-value": envelope(HEADER + b'<Parameters><PARAM id="depth"/></Parameters>'),
-        "eight-bytes": struct.pack("<Ii", 0x21324356, 0),
+        "eight-bytes": struct.pack("<Ii", MAGIC, 0),
         "wrong-magic": envelope(state(full), magic=0x21324357),
         "huge-length": envelope(state(full), length=0x7FFFFFFF),
         "negative-length": envelope(state(full), length=-1),

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ParameterFixtures.h"
+#include "TestSignals.h"
 #include "processor/ParameterIDs.h"
 #include "processor/VesmireAudioProcessor.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 
 namespace vesmire::test
 {
@@ -24,6 +25,13 @@ inline void setParameter (juce::AudioProcessor& processor, const juce::String& i
     }
 
     throw std::invalid_argument ("no parameter " + id.toStdString());
+}
+
+template <typename Values>
+void setParameters (juce::AudioProcessor& processor, const Values& values)
+{
+    for (const auto& v : values)
+        setParameter (processor, v.id, v.value);
 }
 
 inline float getParameter (VesmireAudioProcessor& processor, const char* id)
@@ -50,19 +58,29 @@ inline std::unique_ptr<VesmireAudioProcessor> makeProcessor (double sampleRate =
     return processor;
 }
 
-/** A few seconds' worth of test material: noise plus tones, different per channel. */
-inline juce::AudioBuffer<float> makeNoiseAndTones (int channels, int samples, double sampleRate, unsigned seed = 1, float level = 0.5f)
+inline juce::AudioBuffer<float> toBuffer (const Signal& signal)
 {
-    juce::AudioBuffer<float> buffer (channels, samples);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    constexpr double twoPi = 6.283185307179586;
+    juce::AudioBuffer<float> buffer (signal.numChannels(), signal.numSamples());
 
-    for (int c = 0; c < channels; ++c)
-        for (int n = 0; n < samples; ++n)
-            buffer.setSample (c, n, level * (0.3f * noise (rng) + 0.4f * (float) std::sin (twoPi * (220.0 + 110.0 * c) * n / sampleRate) + 0.3f * (float) std::sin (twoPi * 3520.0 * n / sampleRate)));
+    for (int c = 0; c < signal.numChannels(); ++c)
+        buffer.copyFrom (c, 0, signal.channel (c), signal.numSamples());
 
     return buffer;
+}
+
+inline Signal toSignal (const juce::AudioBuffer<float>& buffer)
+{
+    Signal signal (buffer.getNumChannels(), buffer.getNumSamples());
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        std::copy_n (buffer.getReadPointer (c), buffer.getNumSamples(), signal.channel (c));
+
+    return signal;
+}
+
+inline juce::AudioBuffer<float> makeNoiseAndTonesBuffer (int channels, int samples, double sampleRate, unsigned seed = 1, float level = 0.5f)
+{
+    return toBuffer (makeNoiseAndTones (channels, samples, sampleRate, seed, level));
 }
 
 /** Renders the whole buffer in place through the processor in blocks, calling
@@ -85,25 +103,12 @@ inline void render (juce::AudioProcessor& processor, juce::AudioBuffer<float>& b
 
 inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
+    return identical (toSignal (a), toSignal (b));
 }
 
-/** Index of the first sample that differs in any channel, or -1. */
-inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
-    for (int n = 0; n < a.getNumSamples(); ++n)
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (std::memcmp (a.getReadPointer (c) + n, b.getReadPointer (c) + n, sizeof (float)) != 0)
-                return n;
-
-    return -1;
+    return allFinite (toSignal (buffer));
 }
 
 /** A play head whose answers a test controls, counting how often it is asked. */
@@ -112,6 +117,9 @@ struct FakePlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override
     {
         ++queries;
+
+        if (whenAsked)
+            whenAsked();
 
         if (! givesPosition)
             return {};
@@ -127,6 +135,7 @@ struct FakePlayHead : juce::AudioPlayHead
     std::optional<double> bpm;
     bool givesPosition = true;
     mutable int queries = 0;
+    std::function<void()> whenAsked;
 };
 
 } // namespace vesmire::test

@@ -1,173 +1,166 @@
 #include "ReferenceEngine.h"
 
+#include "dsp/ScopedFlushToZero.h"
+
+#include <cmath>
+
 namespace vesmire::test
 {
-
-ReferenceEngine::ReferenceEngine (juce::AudioProcessorValueTreeState& tree)
-    : modRateValue (tree.getRawParameterValue ("modRate"))
-    , depthValue (tree.getRawParameterValue ("depth"))
-    , lowCutValue (tree.getRawParameterValue ("lowCut"))
-    , blendValue (tree.getRawParameterValue ("blend"))
-    , volumeValue (tree.getRawParameterValue ("volume"))
-    , tempoScaleValue (tree.getRawParameterValue ("tempoScale"))
-    , antialiasFrequencyValue (tree.getRawParameterValue ("antialiasFrequency"))
-    , crossoverLevelValue (tree.getRawParameterValue ("crossoverLevel"))
-    , sineValue (tree.getRawParameterValue ("sine"))
-    , triangleValue (tree.getRawParameterValue ("triangle"))
-{
-}
 
 void ReferenceEngine::prepare (double sampleRate)
 {
     lfo.setSampleRate (sampleRate);
     delayLeft.prepare (sampleRate);
     delayRight.prepare (sampleRate);
-
-    for (auto* section : { &emphasisLeft, &antialiasInLeft, &antialiasOutLeft, &dryLowPassLeft,
-                           &wetHighPassLeft, &crossHighPassLeft, &deemphasisLeft, &lowCutLeft,
-                           &emphasisRight, &antialiasInRight, &antialiasOutRight, &dryLowPassRight,
-                           &wetHighPassRight, &crossHighPassRight, &deemphasisRight, &lowCutRight })
-        section->setSampleRate (sampleRate);
+    setSampleRate (left, right, sampleRate);
 }
 
-void ReferenceEngine::refreshOscillatorRate()
+void ReferenceEngine::refreshOscillatorRate (const ChorusSettings& s)
 {
-    if (tempoScaleValue->load() == 1.0f)
+    const auto v = s.tempoScale;
+
+    if (v == 1.0f)
     {
-        lfo.setFrequency ((double) modRateValue->load());
+        lfo.setFrequency ((double) s.modRate);
         return;
     }
 
-    if (! (tempoScaleValue->load() > 1.0f) || playHead == nullptr)
+    if (! (v > 1.0f) || s.hostTempo.kind == HostTempo::Kind::noPlayHead)
         return;
 
-    const auto position = playHead->getPosition();
-
-    if (! position.hasValue() || ! position->getBpm().hasValue())
+    if (s.hostTempo.kind == HostTempo::Kind::noTempo)
     {
-        lfo.setFrequency ((double) modRateValue->load());
+        lfo.setFrequency ((double) s.modRate);
         return;
     }
 
-    const auto bps = *position->getBpm() / 60.0;
-    const auto v = tempoScaleValue->load();
+    const auto bps = s.hostTempo.bpm / 60.0;
 
-    if (v == 2.0f) lfo.setFrequency (bps * 0.25);
-    else if (v == 3.0f) lfo.setFrequency (bps * 0.5);
-    else if (v == 4.0f) lfo.setFrequency (bps);
-    else if (v == 5.0f) lfo.setFrequency (bps * 2.0);
-    else if (v == 6.0f) lfo.setFrequency (bps * 4.0);
-    else if (v == 7.0f) lfo.setFrequency (bps / 3.0);
-    else if (v == 8.0f) lfo.setFrequency (bps / 1.5);
-    else if (v == 9.0f) lfo.setFrequency (bps / 0.75);
-    else if (v == 10.0f) lfo.setFrequency (bps / 0.375);
-    else if (v == 11.0f) lfo.setFrequency (bps / 2.6666666666666665);
-    else if (v == 12.0f) lfo.setFrequency (bps / 1.3333333333333333);
-    else if (v == 13.0f) lfo.setFrequency (bps / 0.6666666666666666);
-    else if (v == 14.0f) lfo.setFrequency (bps / 0.3333333333333333);
+    if (v == 2.0f)
+        lfo.setFrequency (bps * 0.25);
+    else if (v == 3.0f)
+        lfo.setFrequency (bps * 0.5);
+    else if (v == 4.0f)
+        lfo.setFrequency (bps);
+    else if (v == 5.0f)
+        lfo.setFrequency (bps * 2.0);
+    else if (v == 6.0f)
+        lfo.setFrequency (bps * 4.0);
+    else if (v == 7.0f)
+        lfo.setFrequency (bps / 3.0);
+    else if (v == 8.0f)
+        lfo.setFrequency (bps / 1.5);
+    else if (v == 9.0f)
+        lfo.setFrequency (bps / 0.75);
+    else if (v == 10.0f)
+        lfo.setFrequency (bps / 0.375);
+    else if (v == 11.0f)
+        lfo.setFrequency (bps / 2.6666666666666665);
+    else if (v == 12.0f)
+        lfo.setFrequency (bps / 1.3333333333333333);
+    else if (v == 13.0f)
+        lfo.setFrequency (bps / 0.6666666666666666);
+    else if (v == 14.0f)
+        lfo.setFrequency (bps / 0.3333333333333333);
 }
 
-void ReferenceEngine::refresh()
+void ReferenceEngine::refresh (const ChorusSettings& s)
 {
-    refreshOscillatorRate();
+    refreshOscillatorRate (s);
 
-    depthUsec = (double) depthValue->load();
+    depthUsec = (double) s.depth;
 
-    lowCutLeft.setFrequency ((double) lowCutValue->load());
-    lowCutRight.setFrequency ((double) lowCutValue->load());
+    left.lowCut.setFrequency ((double) s.lowCut);
+    right.lowCut.setFrequency ((double) s.lowCut);
 
-    const auto b = blendValue->load();
-
-    if (b == 50.0f)
+    if (s.blend == 50.0f)
     {
         dryGain = 1.0;
         wetGain = 1.0;
     }
-    else if (b < 50.0f)
+    else if (s.blend < 50.0f)
     {
         dryGain = 1.0;
-        wetGain = (double) b / 100.0 * 2.0;
+        wetGain = (double) s.blend / 100.0 * 2.0;
     }
-    else if (b > 50.0f)
+    else if (s.blend > 50.0f)
     {
-        dryGain = 1.0 - ((double) b / 100.0 - 0.5) * 2.0;
+        dryGain = 1.0 - ((double) s.blend / 100.0 - 0.5) * 2.0;
         wetGain = 1.0;
     }
 
-    outputGain = std::pow (10.0, (double) volumeValue->load() / 20.0);
+    outputGain = std::pow (10.0, (double) s.volume / 20.0);
 
-    antialiasInLeft.setFrequency ((double) antialiasFrequencyValue->load());
-    antialiasInRight.setFrequency ((double) antialiasFrequencyValue->load());
-    antialiasOutLeft.setFrequency ((double) antialiasFrequencyValue->load());
-    antialiasOutRight.setFrequency ((double) antialiasFrequencyValue->load());
+    left.antialiasIn.setFrequency ((double) s.antialiasFrequency);
+    right.antialiasIn.setFrequency ((double) s.antialiasFrequency);
+    left.antialiasOut.setFrequency ((double) s.antialiasFrequency);
+    right.antialiasOut.setFrequency ((double) s.antialiasFrequency);
 
-    crossoverGain = (double) crossoverLevelValue->load() / 100.0;
+    crossoverGain = (double) s.crossoverLevel / 100.0;
 
-    if (sineValue->load() > 0.5f)
+    if (s.sine > 0.5f)
         lfo.setShape (LfoShape::sineWave);
-    else if (triangleValue->load() > 0.5f)
+    else if (s.triangle > 0.5f)
         lfo.setShape (LfoShape::triangleWave);
 }
 
-void ReferenceEngine::process (juce::AudioBuffer<float>& buffer, int ins, int outs)
+void ReferenceEngine::process (const ChorusSettings& settings, const float* inLeft, const float* inRight,
+                               float* outLeft, float* outRight, int numSamples)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushDenormals;
 
-    for (auto channel = ins; channel < outs; ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
-        refresh();
+        refresh (settings);
         lfo.advance();
         const auto vL = lfo.getValue (0.0);
         const auto vR = lfo.getValue (180.0);
 
-        const auto inL = buffer.getSample (0, i);
+        const auto inL = inLeft[i];
         const auto xL = std::isfinite (inL) ? (double) inL : 0.0;
         auto xR = xL;
 
-        if (ins > 1)
+        if (inRight != nullptr)
         {
-            const auto inR = buffer.getSample (1, i);
+            const auto inR = inRight[i];
             xR = std::isfinite (inR) ? (double) inR : 0.0;
         }
 
-        const auto aL = emphasisLeft.processSample (xL) * (-33.0 / 47.0);
-        const auto aR = emphasisRight.processSample (xR) * (-33.0 / 47.0);
-        const auto sL = antialiasInLeft.processSample (aL);
-        const auto sR = antialiasInRight.processSample (aR);
+        const auto aL = left.emphasis.processSample (xL) * (-33.0 / 47.0);
+        const auto aR = right.emphasis.processSample (xR) * (-33.0 / 47.0);
+        const auto sL = left.antialiasIn.processSample (aL);
+        const auto sR = right.antialiasIn.processSample (aR);
 
-        const auto tL = depthUsec * vL / 1000.0 + baseDelayMs;
+        const auto tL = depthUsec * vL / 1000.0 + ChorusEngine::centreDelayMs;
         const auto dL = delayLeft.read (tL);
-        const auto tR = depthUsec * vR / 1000.0 + baseDelayMs;
+        const auto tR = depthUsec * vR / 1000.0 + ChorusEngine::centreDelayMs;
         const auto dR = delayRight.read (tR);
         delayLeft.write (sL);
         delayLeft.advance();
         delayRight.write (sR);
         delayRight.advance();
 
-        const auto eL = antialiasOutLeft.processSample (dL);
-        const auto eR = antialiasOutRight.processSample (dR);
+        const auto eL = left.antialiasOut.processSample (dL);
+        const auto eR = right.antialiasOut.processSample (dR);
 
-        const auto kL = crossHighPassLeft.processSample (eL) * crossoverGain;
-        const auto wL = lowCutLeft.processSample (wetHighPassLeft.processSample (eL));
-        const auto kR = crossHighPassRight.processSample (eR) * crossoverGain;
-        const auto wR = lowCutRight.processSample (wetHighPassRight.processSample (eR));
+        const auto kL = left.crossHighPass.processSample (eL) * crossoverGain;
+        const auto wL = left.lowCut.processSample (left.wetHighPass.processSample (eL));
+        const auto kR = right.crossHighPass.processSample (eR) * crossoverGain;
+        const auto wR = right.lowCut.processSample (right.wetHighPass.processSample (eR));
 
-        const auto bL = dryLowPassLeft.processSample (aL);
-        const auto bR = dryLowPassRight.processSample (aR);
+        const auto bL = left.dryLowPass.processSample (aL);
+        const auto bR = right.dryLowPass.processSample (aR);
 
         const auto mL = -(((bL * 47 / 220) + (aL * 47 / 33)) * dryGain + (wL + kR) * wetGain);
         const auto mR = -(((bR * 47 / 220) + (aR * 47 / 33)) * dryGain + (wR + kL) * wetGain);
 
-        const auto yL = outputGain * deemphasisLeft.processSample (mL);
-        const auto yR = outputGain * deemphasisRight.processSample (mR);
+        const auto yL = outputGain * left.deemphasis.processSample (mL);
+        const auto yR = outputGain * right.deemphasis.processSample (mR);
 
-        buffer.setSample (0, i, (float) yL);
+        outLeft[i] = (float) yL;
 
-        if (outs > 1)
-            buffer.setSample (1, i, (float) yR);
+        if (outRight != nullptr)
+            outRight[i] = (float) yR;
     }
 }
 

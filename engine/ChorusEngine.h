@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ChannelSections.h"
+#include "ChorusSettings.h"
+#include "dsp/BiquadPair.h"
+#include "dsp/DelayLine.h"
+#include "dsp/StereoSample.h"
+#include "dsp/WavetableLfo.h"
+
+#include <limits>
+
+namespace vesmire
+{
+
+/** The stereo chorus as a unit: one table oscillator sweeping two delay lines half a
+    cycle apart, sixteen filter sections around them, a dry path and a cross-feed.
+
+    Plain C++: no framework, no virtual functions, no allocation outside prepare().
+    Per call of process() the settings are constant; whoever steers the chorus splits
+    its blocks where a setting moves and calls setSettings() in between.
+*/
+class ChorusEngine
+{
+public:
+    /** The delay lines sit at this delay when the oscillator passes zero. */
+    static constexpr double centreDelayMs = 7.0;
+    /** Room in each delay line: far beyond the 4 to 10 ms the sweep reaches. */
+    static constexpr double lineLengthMs = 50.0;
+    /** The oscillator's rate until settings first give it one. */
+    static constexpr double initialRateHz = 1.5;
+
+    ChorusEngine() = default;
+    ChorusEngine (const ChorusEngine&) = delete;
+    ChorusEngine& operator= (const ChorusEngine&) = delete;
+
+    /** Readies the chorus for a sample rate: the oscillator back to its start, the delay
+        lines sized and silent, every filter designed for the rate and cleared. The
+        settings stay as they were. Allocates, so never call it while audio runs. */
+    void prepare (double sampleRate);
+
+    /** Brings the chorus to new settings from the next sample on. Redesigns only the
+        filters whose corner moved; never allocates and never resets a filter. */
+    void setSettings (const ChorusSettings& newSettings) noexcept;
+
+    /** Processes numSamples frames. Mono passes a null inRight (the right chain then runs
+        on the left input, as the cross-feed needs it) and a null outRight. In and out may
+        be the same buffers. */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+
+private:
+    /** Samples processed stage by stage in one go; what one stage hands the next. */
+    struct Stretch
+    {
+        static constexpr int capacity = 128;
+
+        StereoSample delayMs[capacity];    // where the oscillator puts each delay line's read
+        StereoSample emphasised[capacity]; // a: the input after the shelf and the input gain
+        StereoSample delayed[capacity];    // d: the delay lines' outputs
+        StereoSample crossFeed[capacity];  // k: high-passed and scaled for the other channel
+        StereoSample wet[capacity];        // the wet path before the low cut
+    };
+
+    void setLowCut (double cornerHz) noexcept;
+    void setAntialiasCorner (double cornerHz) noexcept;
+
+    void sweepDelayTimes (int count) noexcept;
+    void runInputStage (const float* inLeft, const float* inRight, int count) noexcept;
+    void runWetStage (int count) noexcept;
+    void runOutputStage (float* outLeft, float* outRight, int count) noexcept;
+
+    WavetableLfo lfo { initialRateHz };
+    DelayLine delayLeft { lineLengthMs };
+    DelayLine delayRight { lineLengthMs };
+
+    // The designs live in the scalar sections; the filters' running history lives in the
+    // two-lane working copies, which are what processing updates.
+    ChannelSections left = makeChannelSections();
+    ChannelSections right = makeChannelSections();
+    SectionRoles<BiquadPair> sections;
+
+    double depthUsec = 0.0;
+    double dryGain = 0.0;
+    double wetGain = 0.0;
+    double outputGain = 0.0;
+    double crossoverGain = 0.0;
+    // NaN until the first design, so the first settings always design the gain.
+    float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
+
+    Stretch stretch;
+};
+
+} // namespace vesmire
