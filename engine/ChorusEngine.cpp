@@ -20,16 +20,18 @@ namespace
     constexpr double lowPassedDenominator = 220.0;
 } // namespace
 
-void ChorusEngine::prepare (double sampleRate)
+bool ChorusEngine::prepare (double sampleRate)
 {
+    if (! supportsSampleRate (sampleRate))
+        return false;
+
     lfo.setSampleRate (sampleRate);
     delayLeft.prepare (sampleRate);
     delayRight.prepare (sampleRate);
 
     setSampleRate (left, right, sampleRate);
-    sections.forEachRole ([] (BiquadPair& pair, const Biquad& l, const Biquad& r)
-                          { pair.load (l, r); },
-                          left, right);
+    sections.forEachRole ([] (BiquadPair& pair, const Biquad& l, const Biquad& r) { pair.load (l, r); }, left, right);
+    return true;
 }
 
 void ChorusEngine::setLowCut (double cornerHz) noexcept
@@ -50,8 +52,17 @@ void ChorusEngine::setAntialiasCorner (double cornerHz) noexcept
     sections.antialiasOut.loadCoefficients (left.antialiasOut, right.antialiasOut);
 }
 
-void ChorusEngine::setSettings (const ChorusSettings& s) noexcept
+void ChorusEngine::setSettings (const ChorusSettings& newSettings) noexcept
 {
+    // A NaN or an infinity from a broken host would stay in the filters for good and
+    // silence the whole bus after us; such a value leaves its setting where it was.
+    for (const auto value : chorusSettingValues)
+        if (std::isfinite (newSettings.*value))
+            settings.*value = newSettings.*value;
+
+    settings.hostTempo = newSettings.hostTempo;
+    const auto& s = settings;
+
     if (const auto rate = oscillatorRateFor (s.tempoScale, s.modRate, s.hostTempo))
         lfo.setFrequency (*rate);
 
@@ -60,7 +71,7 @@ void ChorusEngine::setSettings (const ChorusSettings& s) noexcept
     if (const auto lowCutHz = static_cast<double> (s.lowCut); lowCutHz != left.lowCut.frequency)
         setLowCut (lowCutHz);
 
-    // Compared as the parameter holds it; a value that is no number leaves both gains.
+    // Compared as the parameter holds it.
     if (s.blend == 50.0f)
     {
         dryGain = 1.0;

@@ -33,13 +33,28 @@ public:
     ChorusEngine (const ChorusEngine&) = delete;
     ChorusEngine& operator= (const ChorusEngine&) = delete;
 
+    /** The sample rates the chorus is made for; the delay lines are sized from the rate. */
+    static constexpr double minSampleRate = 1000.0;
+    static constexpr double maxSampleRate = 1.0e6;
+
+    static bool supportsSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+    }
+
     /** Readies the chorus for a sample rate: the oscillator back to its start, the delay
         lines sized and silent, every filter designed for the rate and cleared. The
-        settings stay as they were. Allocates, so never call it while audio runs. */
-    void prepare (double sampleRate);
+        settings stay as they were. Allocates, so never call it while audio runs.
+        A rate outside the supported range, or no number at all, changes nothing and
+        gives false. */
+    bool prepare (double sampleRate);
+
+    /** Whether prepare() has succeeded once: process() must not run before. */
+    bool isPrepared() const noexcept { return delayLeft.isPrepared(); }
 
     /** Brings the chorus to new settings from the next sample on. Redesigns only the
-        filters whose corner moved; never allocates and never resets a filter. */
+        filters whose corner moved; never allocates and never resets a filter. A value
+        that is not a finite number is ignored: that setting keeps its last finite value. */
     void setSettings (const ChorusSettings& newSettings) noexcept;
 
     /** Processes numSamples frames. Mono passes a null inRight (the right chain then runs
@@ -77,6 +92,9 @@ private:
     ChannelSections left = makeChannelSections();
     ChannelSections right = makeChannelSections();
     SectionRoles<BiquadPair> sections;
+
+    // What setSettings last applied, every value finite.
+    ChorusSettings settings;
 
     double depthUsec = 0.0;
     double dryGain = 0.0;

@@ -25,4 +25,19 @@ struct ChorusSettings
     HostTempo hostTempo;
 };
 
+/** The eleven parameter values of the settings, in parameter order. */
+inline constexpr float ChorusSettings::*const chorusSettingValues[] = {
+    &ChorusSettings::modRate,
+    &ChorusSettings::depth,
+    &ChorusSettings::lowCut,
+    &ChorusSettings::blend,
+    &ChorusSettings::volume,
+    &ChorusSettings::tempoScale,
+    &ChorusSettings::lfoPhase,
+    &ChorusSettings::antialiasFrequency,
+    &ChorusSettings::crossoverLevel,
+    &ChorusSettings::sine,
+    &ChorusSettings::triangle,
+};
+
 } // namespace vesmire

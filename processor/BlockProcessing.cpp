@@ -2,21 +2,30 @@
 
 void VesmireAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    engine.prepare (sampleRate);
+    // Only a broken host asks for a rate outside what the engine supports, or for one that
+    // is no number at all; the chorus then stays silent until it is prepared at a real rate.
+    prepared = engine.prepare (sampleRate);
 }
 
 void VesmireAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto ins = getTotalNumInputChannels();
-    const auto outs = getTotalNumOutputChannels();
+    // Never a channel the buffer does not have, whatever the layout says.
+    const auto ins = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto outs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (numSamples == 0 || buffer.getNumChannels() == 0)
+    if (! prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (numSamples == 0 || ins == 0)
         return;
 
     blockTempo.reset();

@@ -1,28 +1,29 @@
 #include "VesmireAudioProcessor.h"
 
+#include "FiniteParameter.h"
 #include "ParameterIDs.h"
 
 namespace
 {
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+std::unique_ptr<juce::RangedAudioParameter> makeFloat (const char* id, const char* name,
                                                       float start, float end, float interval, float skew,
                                                       float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id },
-                                                        name,
-                                                        juce::NormalisableRange<float> (start, end, interval, skew, false),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withLabel ({})
-                                                            .withCategory (juce::AudioProcessorParameter::genericParameter));
+    return std::make_unique<FiniteParameter<juce::AudioParameterFloat>> (juce::ParameterID { id },
+                                                                         name,
+                                                                         juce::NormalisableRange<float> (start, end, interval, skew, false),
+                                                                         defaultValue,
+                                                                         juce::AudioParameterFloatAttributes()
+                                                                             .withLabel ({})
+                                                                             .withCategory (juce::AudioProcessorParameter::genericParameter));
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeBool (const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id },
-                                                       name,
-                                                       defaultValue,
-                                                       juce::AudioParameterBoolAttributes().withLabel ({}));
+    return std::make_unique<FiniteParameter<juce::AudioParameterBool>> (juce::ParameterID { id },
+                                                                        name,
+                                                                        defaultValue,
+                                                                        juce::AudioParameterBoolAttributes().withLabel ({}));
 }
 } // namespace
 

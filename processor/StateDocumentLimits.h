@@ -6,12 +6,12 @@
 
     Our own states are a root and a dozen entries of two attributes each, a few
     hundred bytes. A hostile or damaged project could hand us text nested deep
-    enough to overflow the stack of a recursive parser, or with enough attributes
-    on one element to make building the tree take minutes, or with a processing
-    instruction inside an element, on which the parser never returns; such text
-    fails this test and the state is ignored like any other broken blob. The limits are far
-    above anything a real state needs, so states written by later versions with
-    more parameters still load.
+    enough to overflow the stack of the recursive parser (and of building and later
+    saving the tree), with enough attributes on one element to make building the tree
+    take minutes, or with markup on which the parser never returns; such text fails
+    this test and the state is ignored like any other broken blob. The limits are far
+    above anything a real state needs, so states written by later versions with more
+    parameters still load.
 */
 struct StateDocumentLimits
 {
@@ -20,10 +20,9 @@ struct StateDocumentLimits
     static constexpr int maxElements = 4096;
     static constexpr int maxAttributesPerElement = 64;
 
-    /** True if the text's element nesting, element count and attribute counts are
-        within the limits and no processing instruction follows the root's start.
-        Looks only at the document's shape; whether it is valid XML is the parser's
-        to decide. */
+    /** True if the text is plain XML whose element nesting, element count and attribute
+        counts, as the framework's parser will read them, are within the limits
+        (see StateTextReader). */
     static bool allow (const char* text, std::size_t length) noexcept;
 
     /** True if the blob is a state envelope whose text is within the limits and is

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ParameterChangeCounter.h"
+#include "RefusedValueNotifier.h"
 #include "engine/ChorusEngine.h"
 
 #include <atomic>
@@ -77,6 +78,11 @@ private:
 
     // The host's tempo as seen in the current block.
     std::optional<vesmire::HostTempo> blockTempo;
+
+    // False until prepared at a sample rate the engine supports; until then the output is silent.
+    bool prepared = false;
+
+    RefusedValueNotifier refusedValues { *this };
 
     // The settings are a pure function of the raw values and the block's tempo, so they
     // only need reading again when a value has moved or a new block has begun.

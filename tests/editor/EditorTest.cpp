@@ -297,6 +297,31 @@ TEST (Editor, ValueBoxesShowTextAndUnitWithoutOutlineAndAcceptTyping)
     }
 }
 
+TEST (Editor, ValueBoxesRefuseTextThatIsNoNumber)
+{
+    OpenEditor window;
+    window.open();
+    auto& knob = window.control<juce::Slider> (child::depthSlider);
+    juce::Label* box = nullptr;
+
+    for (auto* c : knob.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (c))
+            box = label;
+
+    ASSERT_NE (box, nullptr);
+
+    for (const auto* typed : { "nan", "inf", "", "abc", "1e999", "nan usec" })
+    {
+        box->showEditor();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText (typed);
+        box->hideEditor (false);
+        deliverPendingMessages();
+        EXPECT_EQ (getParameter (*window.processor, "depth"), 600.0f) << typed;
+        EXPECT_EQ (box->getText(), "600 usec") << typed;
+    }
+}
+
 TEST (Editor, BlackStripAndTransparentPictureAreasShowBlack)
 {
     OpenEditor window;

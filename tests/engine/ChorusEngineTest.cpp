@@ -241,3 +241,35 @@ TEST (ChorusEngine, HugeAndDenormalInputStaysFinite)
         EXPECT_TRUE (allFinite (renderThroughEngine (input, ChorusSettings {}, 480))) << value;
     }
 }
+
+TEST (ChorusEngine, SettingsThatAreNotNumbersKeepTheirLastFiniteValue)
+{
+    const auto input = makeNoiseAndTones (2, 12000, fs);
+    const auto start = settingsWith (offDefaultValues);
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+
+    for (const auto* id : ParameterIDs::all)
+    {
+        // Off its default until the bad stretch, back at its default after it.
+        ChorusSettings defaults;
+        const auto later = settingFor (defaults, id);
+        const auto moveTo = [id] (float whileBad, float afterwards) {
+            return [id, whileBad, afterwards] (int blockStart, ChorusSettings& s) {
+                if (blockStart == 3000)
+                    settingFor (s, id) = whileBad;
+                else if (blockStart == 6000)
+                    settingFor (s, id) = afterwards;
+            };
+        };
+
+        auto unchanged = start;
+        const auto keptThrough = renderThroughEngine (input, start, 500, fs, moveTo (settingFor (unchanged, id), later));
+
+        for (const auto bad : badValues)
+        {
+            const auto output = renderThroughEngine (input, start, 500, fs, moveTo (bad, later));
+            EXPECT_TRUE (allFinite (output)) << id << " = " << bad;
+            EXPECT_EQ (firstDifference (output, keptThrough), -1) << id << " = " << bad;
+        }
+    }
+}

@@ -2,8 +2,14 @@
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
+
+#ifdef _WIN32
+    #include <windows.h>
+#endif
 
 using namespace Steinberg;
 
@@ -23,6 +29,25 @@ IPtr<Interface> queryFrom (FUnknown* object)
     return {};
 }
 } // namespace
+
+void runHostMessages (int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+    while (std::chrono::steady_clock::now() < until)
+    {
+#ifdef _WIN32
+        MSG message;
+
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+#endif
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
 
 std::string toHex (const TUID id)
 {

@@ -51,6 +51,11 @@ private:
     bool active = false;
 };
 
+/** Lets the plug-in's own messages run for a while, as a host's message loop does: on
+    Windows they arrive on the thread that created the plug-in, elsewhere the plug-in
+    runs a message thread of its own. */
+void runHostMessages (int milliseconds);
+
 /** Hex text of a class ID in the byte order it is stored in. */
 std::string toHex (const Steinberg::TUID id);
 

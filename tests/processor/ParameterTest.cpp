@@ -1,6 +1,9 @@
+#include "processor/FiniteParameter.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace vesmire::test;
 
@@ -48,16 +51,18 @@ TEST (Parameters, ContinuousOnesMatchTheirTable)
 
     for (const auto& row : floatRows)
     {
-        auto* p = dynamic_cast<juce::AudioParameterFloat*> (&parameter (processor, row.id));
+        auto* p = dynamic_cast<FiniteParameter<juce::AudioParameterFloat>*> (&parameter (processor, row.id));
         ASSERT_NE (p, nullptr) << row.id;
+        const auto& range = p->getNormalisableRange();
         EXPECT_EQ (p->getName (100), row.name);
         EXPECT_EQ (p->getLabel(), "");
         EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_EQ (p->range.start, row.start) << row.id;
-        EXPECT_EQ (p->range.end, row.end) << row.id;
-        EXPECT_EQ (p->range.interval, row.interval) << row.id;
-        EXPECT_EQ (p->range.skew, row.skew) << row.id;
-        EXPECT_FALSE (p->range.symmetricSkew) << row.id;
+        EXPECT_FALSE (static_cast<juce::AudioProcessorParameter*> (p)->isDiscrete()) << row.id;
+        EXPECT_EQ (range.start, row.start) << row.id;
+        EXPECT_EQ (range.end, row.end) << row.id;
+        EXPECT_EQ (range.interval, row.interval) << row.id;
+        EXPECT_EQ (range.skew, row.skew) << row.id;
+        EXPECT_FALSE (range.symmetricSkew) << row.id;
         EXPECT_EQ (p->get(), row.defaultValue) << row.id;
         EXPECT_EQ (p->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue()), row.defaultValue) << row.id;
         EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << row.id;
@@ -68,8 +73,8 @@ TEST (Parameters, ContinuousOnesMatchTheirTable)
 TEST (Parameters, SwitchesStartSineOnTriangleOff)
 {
     VesmireAudioProcessor processor;
-    auto* sine = dynamic_cast<juce::AudioParameterBool*> (&parameter (processor, "sine"));
-    auto* triangle = dynamic_cast<juce::AudioParameterBool*> (&parameter (processor, "triangle"));
+    auto* sine = dynamic_cast<FiniteParameter<juce::AudioParameterBool>*> (&parameter (processor, "sine"));
+    auto* triangle = dynamic_cast<FiniteParameter<juce::AudioParameterBool>*> (&parameter (processor, "triangle"));
     ASSERT_NE (sine, nullptr);
     ASSERT_NE (triangle, nullptr);
     EXPECT_EQ (sine->getName (100), "Sine");
@@ -126,11 +131,67 @@ TEST (Parameters, NormalisedMappingFollowsRangeSkewAndSnapping)
         EXPECT_NEAR (parameter (processor, d.id).getDefaultValue(), d.normalisedDefault, 1e-4) << d.id;
 }
 
-TEST (Parameters, TypedTextSetsTheValue)
+TEST (Parameters, TypedTextIsReadOnlyWhenItIsAFiniteNumber)
 {
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float expected; // the value already held where the text is refused
+    } cases[] = {
+        { "depth", "1234", 1234.0f },
+        { "depth", " 1234 usec", 1234.0f },
+        { "depth", "-.5e3", 0.0f },
+        { "modRate", "2.5", 2.5f },
+        { "volume", "1e30", 6.0f },
+        { "depth", "nan", 600.0f },
+        { "depth", "inf", 600.0f },
+        { "depth", "-inf", 600.0f },
+        { "depth", "", 600.0f },
+        { "depth", "abc", 600.0f },
+        { "depth", "1e999", 600.0f },
+        { "volume", "NaN", 0.0f },
+        { "sine", "off", 0.0f },
+        { "sine", "0", 0.0f },
+        { "triangle", "yes", 1.0f },
+        { "triangle", "2", 1.0f },
+        { "sine", "nan", 1.0f },
+        { "triangle", "abc", 0.0f },
+        { "triangle", "", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        VesmireAudioProcessor processor;
+        auto& p = parameter (processor, c.id);
+        p.setValueNotifyingHost (p.getValueForText (c.text));
+        EXPECT_FLOAT_EQ (getParameter (processor, c.id), c.expected) << c.id << " \"" << c.text << "\"";
+    }
+}
+
+TEST (Parameters, ValuesThatAreNotNumbersLeaveTheLastFiniteValue)
+{
+    for (const auto* id : ParameterIDs::all)
+    {
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        {
+            VesmireAudioProcessor processor;
+            setParameters (processor, offDefaultValues);
+            auto& p = parameter (processor, id);
+            const auto before = p.getValue();
+
+            p.setValueNotifyingHost (bad);
+
+            EXPECT_EQ (p.getValue(), before) << id << " " << bad;
+            EXPECT_TRUE (std::isfinite (getParameter (processor, id))) << id << " " << bad;
+            EXPECT_EQ (getParameter (processor, id), p.convertFrom0to1 (before)) << id << " " << bad;
+        }
+    }
+
+    // Finite values outside 0..1 are clamped, as they always were.
     VesmireAudioProcessor processor;
-    auto& depth = parameter (processor, "depth");
-    depth.setValueNotifyingHost (depth.getValueForText ("1234"));
-    EXPECT_EQ (getParameter (processor, "depth"), 1234.0f);
-    EXPECT_EQ (depth.getCurrentValueAsText(), "1234");
+    parameter (processor, "depth").setValueNotifyingHost (1.5f);
+    EXPECT_EQ (getParameter (processor, "depth"), 3000.0f);
+    parameter (processor, "depth").setValueNotifyingHost (-0.5f);
+    EXPECT_EQ (getParameter (processor, "depth"), 0.0f);
 }

@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes handed to setStateInformation.
 // Fails (aborts) if a blob that does not pass the restore's tests changes anything,
-// or if any blob leaves a parameter outside its range or off its step.
+// if any blob leaves a parameter outside its range or off its step, or if the
+// framework's parser builds a tree beyond the limits from text the limits let through:
+// that last oracle parses for itself and so finds any way past the pre-parse reading.
 
 #include "processor/StateDocumentLimits.h"
 #include "support/ProcessorHarness.h"
@@ -32,6 +34,42 @@ void failWith (const char* message, const juce::String& detail = {})
     std::abort();
 }
 
+/** The deepest nesting and the number of elements of a parsed tree, text aside, walked
+    without recursion so that a tree past the limits is measured rather than overflowing. */
+std::pair<int, int> depthAndCount (const juce::XmlElement& root)
+{
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+    int deepest = 0, count = 0;
+
+    while (! pending.empty())
+    {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max (deepest, depth);
+        ++count;
+
+        for (auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, depth + 1);
+    }
+
+    return { deepest, count };
+}
+
+void checkTheLimitsHoldForWhatTheyAccept (const std::uint8_t* data, std::size_t size)
+{
+    if (! StateDocumentLimits::allowEnvelope (data, static_cast<int> (size)))
+        return;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size)))
+    {
+        const auto [depth, count] = depthAndCount (*xml);
+
+        if (depth > StateDocumentLimits::maxDepth || count > StateDocumentLimits::maxElements)
+            failWith ("text within the limits parsed into a tree beyond them:", "depth " + juce::String (depth) + ", " + juce::String (count) + " elements");
+    }
+}
+
 /** Whether a blob passes every test a restore applies before touching the tree. */
 bool passesTheRestoreTests (const std::uint8_t* data, std::size_t size)
 {
@@ -54,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (fixture->known.getData(), (int) fixture->known.getSize());
     const auto treeBefore = processor.parameterTree.copyState().toXmlString();
 
+    checkTheLimitsHoldForWhatTheyAccept (data, size);
     processor.setStateInformation (data, (int) size);
 
     if (! passesTheRestoreTests (data, size) && processor.parameterTree.copyState().toXmlString() != treeBefore)

@@ -143,6 +143,61 @@ TEST (StateRestore, BlobsThatFailAnyTestChangeNothing)
     }
 }
 
+TEST (StateRestore, NestingLimitHoldsForWhatTheParserReads)
+{
+    // Closing tags hidden where the parser does not see markup must not buy extra depth,
+    // and markup hidden there must not count against the limit either.
+    const auto nested = [] (int depth, const std::string& inside = {}) {
+        std::string open, close;
+
+        for (int i = 0; i < depth; ++i)
+        {
+            open += "<a>";
+            close += "</a>";
+        }
+
+        return open + inside + close;
+    };
+    const auto hidden = [] (const std::string& before, const std::string& after) {
+        std::string closers;
+
+        for (int i = 0; i < 40; ++i)
+            closers += "</a>";
+
+        return before + closers + after;
+    };
+    const std::string depthEntry = "<PARAM id=\"depth\" value=\"5\"/>";
+    const struct
+    {
+        const char* what;
+        std::string body;
+        bool restores;
+    } cases[] = {
+        { "sixteen levels, the root counted", nested (15) + depthEntry, true },
+        { "seventeen levels", nested (16) + depthEntry, false },
+        { "closing tags in a comment", nested (2, hidden ("<!--", "-->") + nested (30)) + depthEntry, false },
+        { "closing tags in a CDATA section", nested (2, hidden ("<![CDATA[", "]]>") + nested (30)) + depthEntry, false },
+        { "closing tags in an attribute value", "<b x=\"" + hidden ("", "\">") + nested (30) + "</b>" + depthEntry, false },
+        { "closing tags in single quotes", "<b x='" + hidden ("", "'>") + nested (30) + "</b>" + depthEntry, false },
+        { "opening tags in a comment do not count", nested (10, "<!--" + nested (30) + "-->") + depthEntry, true },
+        { "opening tags in CDATA do not count", nested (10, "<![CDATA[" + nested (30) + "]]>") + depthEntry, true },
+        { "opening tags in a value do not count", "<b x=\"" + nested (30) + "\"/>" + depthEntry, true },
+        { "an entity that could expand into elements", depthEntry + "&deep;", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        VesmireAudioProcessor processor;
+        restore (processor, envelope (document ("<Parameters>" + c.body + "</Parameters>")));
+        EXPECT_EQ (getParameter (processor, "depth"), c.restores ? 5.0f : 600.0f) << c.what;
+    }
+
+    // A DOCTYPE's entities can expand into elements the text does not show: refused.
+    VesmireAudioProcessor processor;
+    restore (processor, envelope ("<?xml version=\"1.0\"?><!DOCTYPE Parameters [<!ENTITY e \"" + nested (20) + "\">]><Parameters>&e;" + depthEntry + "</Parameters>"));
+    EXPECT_EQ (getParameter (processor, "depth"), 600.0f);
+}
+
 TEST (StateRestore, LengthFieldPastTheDataReadsToTheEnd)
 {
     VesmireAudioProcessor processor;

@@ -55,6 +55,12 @@ def main(folder):
         "many-entries": envelope(HEADER + b"<Parameters>" + b'<PARAM id="x" value="1"/>' * 2000 + b"</Parameters>"),
         "comment-and-cdata": envelope(HEADER + b'<!-- <x> --><Parameters><![CDATA[<<>>]]><PARAM id="blend" value="7"/></Parameters>'),
         "instruction-in-root": envelope(HEADER + b'<Parameters><?x?>b<PARAM id="blend" value="7"/></Parameters>'),
+        "closers-in-comment": envelope(HEADER + b"<Parameters><a><!--" + b"</a>" * 20 + b"-->" + b"<a>" * 20
+                                       + b"</a>" * 21 + b'<PARAM id="blend" value="7"/></Parameters>'),
+        "closers-in-value": envelope(HEADER + b'<Parameters><b x="' + b"</a>" * 20 + b'"/><PARAM id="blend" value="7"/></Parameters>'),
+        "doctype-entity": envelope(b'<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY e "<a><a></a></a>">]>'
+                                   + b'<Parameters>&e;<PARAM id="blend" value="7"/></Parameters>'),
+        "references": envelope(HEADER + b'<Parameters x="&amp;&#60;&#x3C;&LT;">&gt;&#10;<PARAM id="blend" value="7"/></Parameters>'),
     }
     for name, blob in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,30 +60,14 @@ inline std::vector<ParameterValue> sweepEveryParameter (int step)
     };
 }
 
-/** The setting a parameter steers. */
+/** The setting a parameter steers: both lists are in parameter order. */
 inline float& settingFor (ChorusSettings& settings, const char* id)
 {
-    const struct
-    {
-        const char* id;
-        float ChorusSettings::*member;
-    } fields[] = {
-        { ParameterIDs::modRate, &ChorusSettings::modRate },
-        { ParameterIDs::depth, &ChorusSettings::depth },
-        { ParameterIDs::lowCut, &ChorusSettings::lowCut },
-        { ParameterIDs::blend, &ChorusSettings::blend },
-        { ParameterIDs::volume, &ChorusSettings::volume },
-        { ParameterIDs::tempoScale, &ChorusSettings::tempoScale },
-        { ParameterIDs::lfoPhase, &ChorusSettings::lfoPhase },
-        { ParameterIDs::antialiasFrequency, &ChorusSettings::antialiasFrequency },
-        { ParameterIDs::crossoverLevel, &ChorusSettings::crossoverLevel },
-        { ParameterIDs::sine, &ChorusSettings::sine },
-        { ParameterIDs::triangle, &ChorusSettings::triangle },
-    };
+    static_assert (std::size (ParameterIDs::all) == std::size (chorusSettingValues));
 
-    for (const auto& field : fields)
-        if (std::strcmp (field.id, id) == 0)
-            return settings.*(field.member);
+    for (size_t i = 0; i < std::size (ParameterIDs::all); ++i)
+        if (std::strcmp (ParameterIDs::all[i], id) == 0)
+            return settings.*chorusSettingValues[i];
 
     throw std::invalid_argument (std::string ("no parameter ") + id);
 }
