@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 product with mingw-w64: dist/windows/Vesmire.vst3, plus
-# vesmire-render.exe and vesmire_host_tests.exe for the Wine smoke test (tree: build/windows).
+# vesmire-render.exe, vesmire_host_tests.exe and vesmire_windows_editor_tests.exe for the Wine
+# smoke test (tree: build/windows).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,6 +11,7 @@ products=(
     "$bundle/Contents/x86_64-win/Vesmire.vst3"
     "$tree/tools/vesmire-render.exe"
     "$tree/tests/vesmire_host_tests.exe"
+    "$tree/tests/windows/vesmire_windows_editor_tests.exe"
 )
 
 echo "build-windows: cross-building the Windows x64 VST3 bundle and host tools into build/windows"
@@ -23,7 +25,8 @@ start=$SECONDS
 deps=$((SECONDS - start))
 
 start=$SECONDS
-"$root/scripts/build.sh" windows Vesmire_VST3 vesmire-render vesmire_host_tests -- \
+"$root/scripts/build.sh" windows Vesmire_VST3 vesmire-render vesmire_host_tests \
+    vesmire_windows_editor_tests -- \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DVESMIRE_BUILD_TOOLS=ON -DVESMIRE_BUILD_TESTS=ON -DVESMIRE_BUILD_BENCH=OFF
 

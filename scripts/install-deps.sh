@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh GROUP...
 #   build      compilers, CMake, the JUCE modules and the libraries they link
 #   test       GoogleTest, Google Benchmark and a virtual X display for window tests
-#   windows    the mingw-w64 cross toolchain and Wine
+#   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
 #   docs       plotting and picture tools for the user guide
 set -euo pipefail
@@ -14,7 +14,7 @@ declare -A packages=(
              libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3"
     [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
-               python3-pefile"
+               python3-pefile xvfb xauth x11-utils openbox imagemagick"
     [sanitizers]="clang libclang-rt-14-dev llvm"
     [docs]="python3-matplotlib python3-numpy python3-cairo fonts-dejavu-core fontconfig"
 )

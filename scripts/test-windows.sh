@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Smoke-tests the Windows build under Wine: the DLL's surface, the host-level tests against
-# dist/windows/Vesmire.vst3, and renders compared with the Linux build's (build/release).
+# dist/windows/Vesmire.vst3, renders compared with the Linux build's (build/release), and the
+# editor opened in a Win32 host window, its pictures compared with the Linux build's.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,12 +20,14 @@ win_bundle=$root/dist/windows/Vesmire.vst3
 win_library=$win_bundle/Contents/x86_64-win/Vesmire.vst3
 win_render=$root/build/windows/tools/vesmire-render.exe
 win_tests=$root/build/windows/tests/vesmire_host_tests.exe
+win_editor_tests=$root/build/windows/tests/windows/vesmire_windows_editor_tests.exe
 linux_bundle=$root/dist/linux/Vesmire.vst3
 linux_render=$root/build/release/tools/vesmire-render
-for f in "$win_library" "$win_render" "$win_tests"; do
+linux_snapshot=$root/build/release/tools/vesmire-snapshot
+for f in "$win_library" "$win_render" "$win_tests" "$win_editor_tests"; do
     [[ -f $f ]] || die "$f is missing; run scripts/build-windows.sh first"
 done
-for f in "$linux_bundle" "$linux_render"; do
+for f in "$linux_bundle" "$linux_render" "$linux_snapshot"; do
     [[ -e $f ]] || die "$f is missing; build the Linux release tree first (scripts/build.sh release)"
 done
 
@@ -41,6 +44,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 # Headless on purpose: Wine's null display driver serves the hidden windows the framework makes.
+# Only the editor step, which needs a top-level window, runs on a virtual display of its own.
 unset DISPLAY WAYLAND_DISPLAY
 # Only this prefix's server: stopping it ends nothing but what this script started.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
@@ -104,6 +108,10 @@ for entry in "${renders[@]}"; do
         "$work/input.wav" "$work/$label-windows.wav" "$work/$label-linux.wav" \
         || failed "$label: renders differ"
 done
+
+step "the editor in a Win32 host window on a virtual display, compared with the Linux pictures (build/windows-smoke/editor)"
+"$root/tests/windows/editor-window-test.sh" "$wine" "$wineserver" "$win_editor_tests" "$win_bundle" \
+    "$linux_snapshot" "$work/editor" || failed "editor in a host window"
 
 "$wineserver" -w
 if ((failures)); then
