@@ -54,15 +54,27 @@ public:
         Gives read()'s bits for each. */
     static StereoSample readPair (const DelayLine& left, const DelayLine& right, StereoSample delayMs) noexcept
     {
+        return readPairAt (left, right, positionsFor (left, right, delayMs));
+    }
+
+    /** The first half of readPair(): how many whole samples back each line reads, and the
+        fraction between that sample and the one before it. */
+    static StereoIndex positionsFor (const DelayLine& left, const DelayLine& right, StereoSample delayMs) noexcept
+    {
         const auto maxima = StereoSample::of (left.maxDelayMs, right.maxDelayMs);
         const auto zero = StereoSample::splat (0.0);
         auto d = StereoSample::ifLess (maxima, delayMs, maxima, delayMs);
         d = StereoSample::ifAtLeast (d, zero, d, zero);
 
-        const auto index = StereoIndex::of (d * StereoSample::of (left.sampleRate, right.sampleRate) / StereoSample::splat (1000.0));
-        const auto newer = StereoSample::of (left.buffer[left.slotBack (index.left)], right.buffer[right.slotBack (index.right)]);
-        const auto older = StereoSample::of (left.buffer[left.slotBack (index.left + 1)], right.buffer[right.slotBack (index.right + 1)]);
-        return newer + (older - newer) * index.fraction;
+        return StereoIndex::of (d * StereoSample::of (left.sampleRate, right.sampleRate) / StereoSample::splat (1000.0));
+    }
+
+    /** The second half of readPair(): the interpolated samples at those positions. */
+    static StereoSample readPairAt (const DelayLine& left, const DelayLine& right, const StereoIndex& position) noexcept
+    {
+        const auto newer = StereoSample::of (left.sampleBack (position.left), right.sampleBack (position.right));
+        const auto older = StereoSample::of (left.sampleBack (position.left + 1), right.sampleBack (position.right + 1));
+        return newer + (older - newer) * position.fraction;
     }
 
     double getMaxDelayMs() const noexcept { return maxDelayMs; }
@@ -87,10 +99,12 @@ private:
     {
         const auto i = static_cast<std::int32_t> (s);
         const auto f = s - i;
-        const auto newer = buffer[slotBack (i)];
-        const auto older = buffer[slotBack (i + 1)];
+        const auto newer = sampleBack (i);
+        const auto older = sampleBack (i + 1);
         return newer + (older - newer) * f;
     }
+
+    double sampleBack (std::int32_t back) const noexcept { return buffer[slotBack (back)]; }
 
     /** The slot holding the sample `back` samples before the one about to be written,
         for 0 <= back <= length. */

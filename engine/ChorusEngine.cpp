@@ -1,5 +1,10 @@
+// The sample loop's helpers pass vectors wider than the baseline registers by value; they
+// are only ever folded into the loop of one instruction set, never called across them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "ChorusEngine.h"
 
+#include "ChorusKernel.h"
 #include "dsp/ScopedFlushToZero.h"
 
 #include <algorithm>
@@ -8,17 +13,6 @@
 namespace vesmire
 {
 
-namespace
-{
-    // The wet copy is carried at 33/47 of the emphasised level, inverted: the input gain.
-    // The mix takes the dry path back to the emphasised level with 47/33, and adds its
-    // low-passed copy at 33/220 = 0.15 of that level with 47/220 = (47/33) * (33/220).
-    // Each is multiplied by 47 first and divided after: the rounding the sound is defined by.
-    constexpr double inputGain = -33.0 / 47.0;
-    constexpr double mixNumerator = 47.0;
-    constexpr double dryDenominator = 33.0;
-    constexpr double lowPassedDenominator = 220.0;
-} // namespace
 
 bool ChorusEngine::prepare (double sampleRate)
 {
@@ -30,7 +24,7 @@ bool ChorusEngine::prepare (double sampleRate)
     delayRight.prepare (sampleRate);
 
     setSampleRate (left, right, sampleRate);
-    sections.forEachRole ([] (BiquadPair& pair, const Biquad& l, const Biquad& r) { pair.load (l, r); }, left, right);
+    sections.load (left, right);
     return true;
 }
 
@@ -39,7 +33,7 @@ void ChorusEngine::setLowCut (double cornerHz) noexcept
     // A design depends only on type, rate, corner, q and gain: the right channel takes the left's.
     left.lowCut.setFrequency (cornerHz);
     right.lowCut.copyTuningFrom (left.lowCut);
-    sections.lowCut.loadCoefficients (left.lowCut, right.lowCut);
+    sections.loadCoefficients (left, right);
 }
 
 void ChorusEngine::setAntialiasCorner (double cornerHz) noexcept
@@ -48,8 +42,7 @@ void ChorusEngine::setAntialiasCorner (double cornerHz) noexcept
     right.antialiasIn.copyTuningFrom (left.antialiasIn);
     left.antialiasOut.copyTuningFrom (left.antialiasIn);
     right.antialiasOut.copyTuningFrom (left.antialiasIn);
-    sections.antialiasIn.loadCoefficients (left.antialiasIn, right.antialiasIn);
-    sections.antialiasOut.loadCoefficients (left.antialiasOut, right.antialiasOut);
+    sections.loadCoefficients (left, right);
 }
 
 void ChorusEngine::setSettings (const ChorusSettings& newSettings) noexcept
@@ -105,7 +98,7 @@ void ChorusEngine::setSettings (const ChorusSettings& newSettings) noexcept
         lfo.setShape (LfoShape::triangleWave);
 }
 
-/* The signal path of each channel, with the letters the stages use:
+/* The signal path of each channel, with the letters the loop uses:
 
      x  input ──► emphasis shelf ──► × input gain = a, the emphasised input
      a ──► anti-alias low-pass ──► delay line, read at the swept delay = d, the delayed copy
@@ -115,9 +108,11 @@ void ChorusEngine::setSettings (const ChorusSettings& newSettings) noexcept
      m = −((b·47/220 + a·47/33) · dry + (w + k of the other channel) · wet), the mix
      y = output gain × de-emphasis shelf (m), the de-emphasised output
 
-   Both channels travel side by side, one per lane. A stretch of samples goes through
-   each stage in turn; every operation and its order are those of the sample-by-sample
-   path, but each stage is a short loop the processor can overlap across samples. */
+   Both channels travel side by side. The oscillator first sweeps out where a run of
+   samples reads the delay lines; then one loop takes each sample through the whole
+   path, with the sections that hear the same sample stepped together, so the
+   processor works on several sections' recursions at once. Every operation and its
+   order are those of the sample-by-sample path. */
 void ChorusEngine::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
 {
     const ScopedFlushToZero flushDenormals;
@@ -125,106 +120,63 @@ void ChorusEngine::process (const float* inLeft, const float* inRight, float* ou
     if (inRight == nullptr)
         inRight = inLeft;
 
+#if VESMIRE_ENGINE_HAS_AVX2
+    if (instructionSet == InstructionSet::avx2)
+    {
+        processAvx2 (*this, inLeft, inRight, outLeft, outRight, numSamples);
+        return;
+    }
+#endif
+
+    processWith<InstructionSet::sse2> (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+template <ChorusEngine::InstructionSet>
+void ChorusEngine::processWith (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    const kernel::Mix mix { crossoverGain, dryGain, wetGain, outputGain };
+
     for (int start = 0; start < numSamples;)
     {
-        const auto count = std::min (Stretch::capacity, numSamples - start);
-        sweepDelayTimes (count);
-        runInputStage (inLeft + start, inRight + start, count);
-        runWetStage (count);
-        runOutputStage (outLeft + start, outRight != nullptr ? outRight + start : nullptr, count);
+        const auto count = std::min (runLength, numSamples - start);
+        kernel::sweepTaps (taps, lfo, delayLeft, delayRight, depthUsec, centreDelayMs, count);
+        kernel::runSamples (sections, delayLeft, delayRight, taps, mix, inLeft + start, inRight + start,
+                            outLeft + start, outRight != nullptr ? outRight + start : nullptr, count);
         start += count;
     }
 }
 
-void ChorusEngine::sweepDelayTimes (int count) noexcept
+#if VESMIRE_ENGINE_HAS_AVX2
+// The same loop, compiled for AVX2: everything it calls is folded into it, so all of it
+// runs in the wide registers. AVX2 only, no FMA: a fused multiply-add rounds once where
+// the sound is defined by two roundings.
+[[gnu::target ("avx2"), gnu::flatten]] void ChorusEngine::processAvx2 (ChorusEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
 {
-    const auto thousand = StereoSample::splat (1000.0);
-    const auto depth = StereoSample::splat (depthUsec);
-    const auto centre = StereoSample::splat (centreDelayMs);
+    engine.processWith<InstructionSet::avx2> (inLeft, inRight, outLeft, outRight, numSamples);
+}
+#endif
 
-    for (int n = 0; n < count; ++n)
+bool ChorusEngine::supports (InstructionSet set) noexcept
+{
+#if VESMIRE_ENGINE_HAS_AVX2
+    if (set == InstructionSet::avx2)
     {
-        lfo.advance();
-        stretch.delayMs[n] = depth * lfo.getValuesHalfCycleApart() / thousand + centre;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
     }
+#endif
+    return set == InstructionSet::sse2;
 }
 
-void ChorusEngine::runInputStage (const float* inLeft, const float* inRight, int count) noexcept
+ChorusEngine::InstructionSet ChorusEngine::widestSupported() noexcept
 {
-    // Local copies keep the filter state in registers for the whole loop.
-    auto emphasis = sections.emphasis;
-    auto antialiasIn = sections.antialiasIn;
-    const auto gain = StereoSample::splat (inputGain);
-
-    for (int n = 0; n < count; ++n)
-    {
-        // A broken upstream plug-in can hand us NaN or Inf; inside the filters and delay
-        // lines it would stay for good, so it enters the chorus as silence instead.
-        const auto x = StereoSample::finiteOrZero (inLeft[n], inRight[n]);
-        const auto a = emphasis.processSample (x) * gain;
-        stretch.emphasised[n] = a;
-        const auto s = antialiasIn.processSample (a);
-
-        // Both lines are read before either is written.
-        stretch.delayed[n] = DelayLine::readPair (delayLeft, delayRight, stretch.delayMs[n]);
-        delayLeft.write (s.left());
-        delayLeft.advance();
-        delayRight.write (s.right());
-        delayRight.advance();
-    }
-
-    sections.emphasis = emphasis;
-    sections.antialiasIn = antialiasIn;
+    return supports (InstructionSet::avx2) ? InstructionSet::avx2 : InstructionSet::sse2;
 }
 
-void ChorusEngine::runWetStage (int count) noexcept
+void ChorusEngine::useInstructionSet (InstructionSet set) noexcept
 {
-    auto antialiasOut = sections.antialiasOut;
-    auto crossHighPass = sections.crossHighPass;
-    auto wetHighPass = sections.wetHighPass;
-    const auto crossover = StereoSample::splat (crossoverGain);
-
-    for (int n = 0; n < count; ++n)
-    {
-        const auto e = antialiasOut.processSample (stretch.delayed[n]);
-        stretch.crossFeed[n] = crossHighPass.processSample (e) * crossover;
-        stretch.wet[n] = wetHighPass.processSample (e);
-    }
-
-    sections.antialiasOut = antialiasOut;
-    sections.crossHighPass = crossHighPass;
-    sections.wetHighPass = wetHighPass;
-}
-
-void ChorusEngine::runOutputStage (float* outLeft, float* outRight, int count) noexcept
-{
-    auto lowCut = sections.lowCut;
-    auto dryLowPass = sections.dryLowPass;
-    auto deemphasis = sections.deemphasis;
-    const auto numerator = StereoSample::splat (mixNumerator);
-    const auto lowPassedDivisor = StereoSample::splat (lowPassedDenominator);
-    const auto dryDivisor = StereoSample::splat (dryDenominator);
-    const auto dry = StereoSample::splat (dryGain);
-    const auto wet = StereoSample::splat (wetGain);
-    const auto output = StereoSample::splat (outputGain);
-
-    for (int n = 0; n < count; ++n)
-    {
-        const auto a = stretch.emphasised[n];
-        const auto w = lowCut.processSample (stretch.wet[n]);
-        const auto b = dryLowPass.processSample (a);
-        const auto m = -((b * numerator / lowPassedDivisor + a * numerator / dryDivisor) * dry + (w + stretch.crossFeed[n].swapped()) * wet);
-        const auto y = output * deemphasis.processSample (m);
-
-        outLeft[n] = static_cast<float> (y.left());
-
-        if (outRight != nullptr)
-            outRight[n] = static_cast<float> (y.right());
-    }
-
-    sections.lowCut = lowCut;
-    sections.dryLowPass = dryLowPass;
-    sections.deemphasis = deemphasis;
+    if (supports (set))
+        instructionSet = set;
 }
 
 } // namespace vesmire

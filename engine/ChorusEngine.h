@@ -1,13 +1,19 @@
 #pragma once
 
 #include "ChannelSections.h"
+#include "SectionBank.h"
 #include "ChorusSettings.h"
-#include "dsp/BiquadPair.h"
 #include "dsp/DelayLine.h"
 #include "dsp/StereoSample.h"
 #include "dsp/WavetableLfo.h"
 
 #include <limits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    #define VESMIRE_ENGINE_HAS_AVX2 1
+#else
+    #define VESMIRE_ENGINE_HAS_AVX2 0
+#endif
 
 namespace vesmire
 {
@@ -62,36 +68,39 @@ public:
         be the same buffers. */
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
-private:
-    /** Samples processed stage by stage in one go; what one stage hands the next. */
-    struct Stretch
+    /** The instruction sets the engine has a sample loop for. Every one gives the same
+        bits; the widest the processor supports is used unless told otherwise. */
+    enum class InstructionSet
     {
-        static constexpr int capacity = 128;
-
-        StereoSample delayMs[capacity];    // where the oscillator puts each delay line's read
-        StereoSample emphasised[capacity]; // a: the input after the shelf and the input gain
-        StereoSample delayed[capacity];    // d: the delay lines' outputs
-        StereoSample crossFeed[capacity];  // k: high-passed and scaled for the other channel
-        StereoSample wet[capacity];        // the wet path before the low cut
+        sse2,
+        avx2
     };
 
+    static bool supports (InstructionSet) noexcept;
+    static InstructionSet widestSupported() noexcept;
+
+    /** Runs the sample loop of this instruction set from now on; ignored where the processor
+        lacks it. For tests and measurements: every set gives the same output. */
+    void useInstructionSet (InstructionSet) noexcept;
+    InstructionSet getInstructionSet() const noexcept { return instructionSet; }
+
+private:
     void setLowCut (double cornerHz) noexcept;
     void setAntialiasCorner (double cornerHz) noexcept;
 
-    void sweepDelayTimes (int count) noexcept;
-    void runInputStage (const float* inLeft, const float* inRight, int count) noexcept;
-    void runWetStage (int count) noexcept;
-    void runOutputStage (float* outLeft, float* outRight, int count) noexcept;
+    template <InstructionSet>
+    void processWith (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    static void processAvx2 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
     WavetableLfo lfo { initialRateHz };
     DelayLine delayLeft { lineLengthMs };
     DelayLine delayRight { lineLengthMs };
 
-    // The designs live in the scalar sections; the filters' running history lives in the
-    // two-lane working copies, which are what processing updates.
+    // The designs live in the scalar sections; the filters' running state lives in the
+    // sample loop's own grouping of them, which is what processing updates.
     ChannelSections left = makeChannelSections();
     ChannelSections right = makeChannelSections();
-    SectionRoles<BiquadPair> sections;
+    SectionBank sections;
 
     // What setSettings last applied, every value finite.
     ChorusSettings settings;
@@ -104,7 +113,11 @@ private:
     // NaN until the first design, so the first settings always design the gain.
     float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
 
-    Stretch stretch;
+    InstructionSet instructionSet = widestSupported();
+
+    // Where each sample of a run reads the delay lines, swept out ahead of the run.
+    static constexpr int runLength = 128;
+    StereoIndex taps[runLength];
 };
 
 } // namespace vesmire

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 product with mingw-w64: dist/windows/Vesmire.vst3, plus
-# vesmire-render.exe, vesmire_host_tests.exe and vesmire_windows_editor_tests.exe for the Wine
-# smoke test (tree: build/windows).
+# vesmire-render.exe and the test programs for the Wine smoke test: the host-level tests, the
+# editor test and the engine tests (tree: build/windows).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,8 +10,9 @@ bundle=$root/dist/windows/Vesmire.vst3
 products=(
     "$bundle/Contents/x86_64-win/Vesmire.vst3"
     "$tree/tools/vesmire-render.exe"
-    "$tree/tests/vesmire_host_tests.exe"
+    "$tree/tests/host/vesmire_host_tests.exe"
     "$tree/tests/windows/vesmire_windows_editor_tests.exe"
+    "$tree/tests/engine/vesmire_engine_tests.exe"
 )
 
 echo "build-windows: cross-building the Windows x64 VST3 bundle and host tools into build/windows"
@@ -26,7 +27,7 @@ deps=$((SECONDS - start))
 
 start=$SECONDS
 "$root/scripts/build.sh" windows Vesmire_VST3 vesmire-render vesmire_host_tests \
-    vesmire_windows_editor_tests -- \
+    vesmire_windows_editor_tests vesmire_engine_tests -- \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DVESMIRE_BUILD_TOOLS=ON -DVESMIRE_BUILD_TESTS=ON -DVESMIRE_BUILD_BENCH=OFF
 

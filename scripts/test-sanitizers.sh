@@ -32,7 +32,7 @@ seeds=build/asan/state-seeds
 mkdir -p "$corpus"
 /usr/bin/python3 tests/processor/make_state_seeds.py "$seeds"
 echo "test-sanitizers: fuzzing the state restore for ${fuzz_seconds} s"
-build/asan/tests/vesmire_state_fuzzer "$corpus" "$seeds" -max_total_time="$fuzz_seconds" -timeout=1 \
+build/asan/tests/processor/vesmire_state_fuzzer "$corpus" "$seeds" -max_total_time="$fuzz_seconds" -timeout=1 \
     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix=build/asan/ 2>build/asan/fuzz.log \
     || { tail -n 60 build/asan/fuzz.log >&2; echo "test-sanitizers: the state fuzzer failed" >&2; exit 1; }
 grep -E "^stat::(number_of_executed_units|peak_rss_mb|new_units_added)" build/asan/fuzz.log || true
@@ -44,4 +44,4 @@ start=$SECONDS
 scripts/build.sh tsan vesmire_thread_stress_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
 echo "test-sanitizers: tsan tree built in $((SECONDS - start)) s"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp" \
-    scripts/with-desktop.sh build/tsan/tests/vesmire_thread_stress_tests
+    scripts/with-desktop.sh build/tsan/tests/processor/vesmire_thread_stress_tests

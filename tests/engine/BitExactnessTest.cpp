@@ -13,6 +13,8 @@ namespace
 {
 constexpr double fs = 48000.0;
 
+using InstructionSet = ChorusEngine::InstructionSet;
+
 struct Scenario
 {
     const char* name;
@@ -21,9 +23,11 @@ struct Scenario
     SettingsChanges changes;     // before every block of both engines
 };
 
-void expectEngineMatchesReference (const Scenario& s, int length = 3 * 48000)
+void expectEngineMatchesReference (InstructionSet instructionSet, const Scenario& s, int length = 3 * 48000)
 {
     ChorusEngine engine;
+    engine.useInstructionSet (instructionSet);
+    ASSERT_EQ (engine.getInstructionSet(), instructionSet);
     ReferenceEngine reference;
     engine.prepare (fs);
     reference.prepare (fs);
@@ -56,9 +60,27 @@ void sweepEverything (int step, ChorusSettings& settings)
     const HostTempo tempos[] = { HostTempo::absent(), HostTempo::at (90.0 + step % 50), HostTempo::unknown() };
     settings.hostTempo = tempos[(step / 30) % 3];
 }
+/** Every test runs on each instruction set the processor has. */
+class BitExactness : public ::testing::TestWithParam<InstructionSet>
+{
+protected:
+    void SetUp() override
+    {
+        if (! ChorusEngine::supports (GetParam()))
+            GTEST_SKIP() << "this processor lacks the instruction set";
+    }
+
+    void expectEngineMatchesReference (const Scenario& s, int length = 3 * 48000)
+    {
+        ::expectEngineMatchesReference (GetParam(), s, length);
+    }
+};
 } // namespace
 
-TEST (BitExactness, StaticSettingsStereoAndMono)
+INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, BitExactness, ::testing::Values (InstructionSet::sse2, InstructionSet::avx2),
+                          [] (const auto& set) { return set.param == InstructionSet::avx2 ? "AVX2" : "SSE2"; });
+
+TEST_P (BitExactness, StaticSettingsStereoAndMono)
 {
     expectEngineMatchesReference ({ "stereo defaults", 2, { 512 }, {} });
     expectEngineMatchesReference ({ "mono defaults", 1, { 512 }, {} });
@@ -69,19 +91,19 @@ TEST (BitExactness, StaticSettingsStereoAndMono)
                                     } });
 }
 
-TEST (BitExactness, SettingsMovedEveryBlock)
+TEST_P (BitExactness, SettingsMovedEveryBlock)
 {
     for (const auto channels : { 1, 2 })
         expectEngineMatchesReference ({ "per block", channels, { 64, 512, 128 }, sweepEverything });
 }
 
-TEST (BitExactness, SettingsMovedEverySample)
+TEST_P (BitExactness, SettingsMovedEverySample)
 {
     for (const auto channels : { 1, 2 })
         expectEngineMatchesReference ({ "per sample", channels, { 1 }, sweepEverything }, 48000);
 }
 
-TEST (BitExactness, TempoSyncWithTempoChanges)
+TEST_P (BitExactness, TempoSyncWithTempoChanges)
 {
     for (const auto channels : { 1, 2 })
     {

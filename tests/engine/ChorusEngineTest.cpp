@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace vesmire;
@@ -272,4 +273,13 @@ TEST (ChorusEngine, SettingsThatAreNotNumbersKeepTheirLastFiniteValue)
             EXPECT_EQ (firstDifference (output, keptThrough), -1) << id << " = " << bad;
         }
     }
+}
+
+TEST (ChorusEngine, RunsTheWidestInstructionSetTheProcessorHas)
+{
+    ChorusEngine engine;
+    const auto widest = ChorusEngine::supports (ChorusEngine::InstructionSet::avx2) ? "AVX2" : "SSE2";
+    std::printf ("the engine runs its %s loop on this processor\n", widest);
+    EXPECT_EQ (engine.getInstructionSet(), ChorusEngine::widestSupported());
+    EXPECT_TRUE (ChorusEngine::supports (ChorusEngine::InstructionSet::sse2));
 }

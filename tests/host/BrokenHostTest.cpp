@@ -339,13 +339,14 @@ TEST (BrokenHost, LargestStateTheLimitsAllowRestoresOnASmallStack)
     for (const auto& [text, restores] : { std::pair { largest, true }, { largestAllowedDocument (maxDepth + 1), false } })
     {
         Vst3Plugin plugin (*f);
+        const auto blob = envelope (text);
         tresult restored = kResultFalse;
         std::vector<char> savedAgain;
 
         // A Windows host's main thread has a 1 MiB stack; a quarter of that is plenty.
         onThreadWithStack (256 * 1024, [&]
                            {
-            restored = plugin.setState (envelope (text));
+            restored = plugin.setState (blob);
             savedAgain = plugin.getState(); });
 
         EXPECT_EQ (restored, kResultOk);
