@@ -16,18 +16,23 @@ namespace vesmire
 class ScopedFlushToZero
 {
 public:
+    // Writing the mode is slow, reading it is not: a caller that already flushes (the
+    // plug-in's processBlock does) pays almost nothing here.
     ScopedFlushToZero() noexcept
     {
 #if VESMIRE_HAS_MXCSR
         saved = _mm_getcsr();
-        _mm_setcsr (saved | flushToZero | denormalsAreZero);
+
+        if ((saved & flushBoth) != flushBoth)
+            _mm_setcsr (saved | flushBoth);
 #endif
     }
 
     ~ScopedFlushToZero()
     {
 #if VESMIRE_HAS_MXCSR
-        _mm_setcsr (saved);
+        if ((saved & flushBoth) != flushBoth)
+            _mm_setcsr (saved);
 #endif
     }
 
@@ -38,6 +43,7 @@ private:
 #if VESMIRE_HAS_MXCSR
     static constexpr unsigned int flushToZero = 0x8000;
     static constexpr unsigned int denormalsAreZero = 0x0040;
+    static constexpr unsigned int flushBoth = flushToZero | denormalsAreZero;
     unsigned int saved = 0;
 #endif
 };

@@ -23,6 +23,7 @@ enum class LfoShape : std::int32_t
 struct WavetableLfo
 {
     static constexpr int tableSize = 1024;
+    static_assert ((tableSize & (tableSize - 1)) == 0, "positions wrap with a mask");
 
     explicit WavetableLfo (double initialFrequency) noexcept
         : frequency (initialFrequency)
@@ -103,7 +104,8 @@ struct WavetableLfo
         const auto index = StereoIndex::of (pos);
         const auto* table = shape == LfoShape::triangleWave ? triangleTable : sineTable;
         const auto here = StereoSample::of (table[index.left], table[index.right]);
-        const auto next = StereoSample::of (table[(index.left + 1) % tableSize], table[(index.right + 1) % tableSize]);
+        // Both positions lie in [0, 1024): the point after 1023 is 0, which the mask gives cheaply.
+        const auto next = StereoSample::of (table[(index.left + 1) & (tableSize - 1)], table[(index.right + 1) & (tableSize - 1)]);
         return here + (next - here) * index.fraction;
     }
 

@@ -1,7 +1,3 @@
-// The sample loop's helpers pass vectors wider than the baseline registers by value; they
-// are only ever folded into the loop of one instruction set, never called across them.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "ChorusEngine.h"
 
 #include "ChorusKernel.h"
@@ -9,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vesmire
 {
@@ -33,7 +30,7 @@ void ChorusEngine::setLowCut (double cornerHz) noexcept
     // A design depends only on type, rate, corner, q and gain: the right channel takes the left's.
     left.lowCut.setFrequency (cornerHz);
     right.lowCut.copyTuningFrom (left.lowCut);
-    sections.loadCoefficients (left, right);
+    sections.loadLowCut (left.lowCut, right.lowCut);
 }
 
 void ChorusEngine::setAntialiasCorner (double cornerHz) noexcept
@@ -42,7 +39,7 @@ void ChorusEngine::setAntialiasCorner (double cornerHz) noexcept
     right.antialiasIn.copyTuningFrom (left.antialiasIn);
     left.antialiasOut.copyTuningFrom (left.antialiasIn);
     right.antialiasOut.copyTuningFrom (left.antialiasIn);
-    sections.loadCoefficients (left, right);
+    sections.loadAntialias (left, right);
 }
 
 void ChorusEngine::setSettings (const ChorusSettings& newSettings) noexcept
@@ -128,10 +125,10 @@ void ChorusEngine::process (const float* inLeft, const float* inRight, float* ou
     }
 #endif
 
-    processWith<InstructionSet::sse2> (inLeft, inRight, outLeft, outRight, numSamples);
+    processSse2 (*this, inLeft, inRight, outLeft, outRight, numSamples);
 }
 
-template <ChorusEngine::InstructionSet>
+template <ChorusEngine::InstructionSet set>
 void ChorusEngine::processWith (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
 {
     const kernel::Mix mix { crossoverGain, dryGain, wetGain, outputGain };
@@ -140,16 +137,23 @@ void ChorusEngine::processWith (const float* inLeft, const float* inRight, float
     {
         const auto count = std::min (runLength, numSamples - start);
         kernel::sweepTaps (taps, lfo, delayLeft, delayRight, depthUsec, centreDelayMs, count);
-        kernel::runSamples (sections, delayLeft, delayRight, taps, mix, inLeft + start, inRight + start,
+        using Quad = std::conditional_t<set == InstructionSet::avx2, kernel::Four, kernel::TwoPairs>;
+        kernel::runSamples<Quad> (sections, delayLeft, delayRight, taps, mix, inLeft + start, inRight + start,
                             outLeft + start, outRight != nullptr ? outRight + start : nullptr, count);
         start += count;
     }
 }
 
+// The loop with everything it calls folded into it: its helpers hand each other vectors
+// wider than one register, which only costs nothing once they are one function.
+[[gnu::flatten]] void ChorusEngine::processSse2 (ChorusEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    engine.processWith<InstructionSet::sse2> (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
 #if VESMIRE_ENGINE_HAS_AVX2
-// The same loop, compiled for AVX2: everything it calls is folded into it, so all of it
-// runs in the wide registers. AVX2 only, no FMA: a fused multiply-add rounds once where
-// the sound is defined by two roundings.
+// The same loop, compiled for AVX2, so all of it runs in the wide registers. AVX2 only,
+// no FMA: a fused multiply-add rounds once where the sound is defined by two roundings.
 [[gnu::target ("avx2"), gnu::flatten]] void ChorusEngine::processAvx2 (ChorusEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
 {
     engine.processWith<InstructionSet::avx2> (inLeft, inRight, outLeft, outRight, numSamples);

@@ -90,6 +90,7 @@ private:
 
     template <InstructionSet>
     void processWith (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    static void processSse2 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
     static void processAvx2 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
     WavetableLfo lfo { initialRateHz };

@@ -14,6 +14,7 @@
 #include "dsp/StereoSample.h"
 #include "dsp/WavetableLfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +22,39 @@
 namespace vesmire::kernel
 {
 
+/** Two lanes: one SSE2 register. */
 using Two = double __attribute__ ((vector_size (16)));
+
+/** Four lanes in one AVX register. */
 using Four = double __attribute__ ((vector_size (32)));
 
-inline Four join (Two low, Two high) noexcept { return Four { low[0], low[1], high[0], high[1] }; }
+/** Four lanes as two SSE2 registers, for processors without AVX: every operation is the
+    same per lane, so both give the same bits. */
+struct TwoPairs
+{
+    Two low, high;
+
+    double operator[] (int lane) const noexcept { return lane < 2 ? low[lane] : high[lane - 2]; }
+
+    friend TwoPairs operator+ (TwoPairs a, TwoPairs b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend TwoPairs operator- (TwoPairs a, TwoPairs b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend TwoPairs operator* (TwoPairs a, TwoPairs b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend TwoPairs operator/ (TwoPairs a, TwoPairs b) noexcept { return { a.low / b.low, a.high / b.high }; }
+};
+
+inline Four join (Two low, Two high, Four) noexcept { return Four { low[0], low[1], high[0], high[1] }; }
+inline TwoPairs join (Two low, Two high, TwoPairs) noexcept { return { low, high }; }
 inline Two lowHalf (Four v) noexcept { return Two { v[0], v[1] }; }
 inline Two highHalf (Four v) noexcept { return Two { v[2], v[3] }; }
+inline Two lowHalf (TwoPairs v) noexcept { return v.low; }
+inline Two highHalf (TwoPairs v) noexcept { return v.high; }
 inline Two swapped (Two v) noexcept { return Two { v[1], v[0] }; }
+
+template <typename Quad>
+Quad quadOf (double a, double b, double c, double d) noexcept
+{
+    return join (Two { a, b }, Two { c, d }, Quad {});
+}
 
 inline Two lanesOf (StereoSample s) noexcept
 {
@@ -97,54 +124,114 @@ inline void sweepTaps (StereoIndex* taps, WavetableLfo& lfo, const DelayLine& le
     }
 }
 
-/** The whole signal path for a run of samples, one sample at a time but with every
-    section of it in flight at once; see ChorusEngine::process for the path in words. */
-inline void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const StereoIndex* taps, const Mix& mix,
+/** The whole signal path for a run of samples; see ChorusEngine::process for it in words.
+
+    Taken one sample at a time, each sample would wait on a chain of six sections and the
+    mix, each section waiting on its own previous output. The loop is software-pipelined
+    instead: the path is cut into five stages, and each turn of the loop takes five
+    consecutive samples one stage further each (the newest into stage 1, the oldest out of
+    stage 5), so the stages' work is independent within a turn and the processor overlaps
+    all of it. Each sample still meets every operation in the plain path's order, and the
+    delay lines are still written with one sample before they are read for the next. */
+template <typename Quad>
+void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const StereoIndex* taps, const Mix& mix,
                         const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
 {
-    // Local copies keep every section's state in registers for the whole loop.
-    auto first = fromStore<Four> (bank.emphasisAndAntialiasOut);
-    auto second = fromStore<Four> (bank.antialiasInAndCrossHighPass);
-    auto third = fromStore<Four> (bank.dryLowPassAndWetHighPass);
+    // Local copies keep the sections' state in registers (or close by) for the whole loop.
+    auto first = fromStore<Quad> (bank.emphasisAndAntialiasOut);
+    auto second = fromStore<Quad> (bank.antialiasInAndCrossHighPass);
+    auto third = fromStore<Quad> (bank.dryLowPassAndWetHighPass);
     auto lowCut = fromStore<Two> (bank.lowCut);
     auto deemphasis = fromStore<Two> (bank.deemphasis);
 
     // The input gain for the emphasised input; the delayed copy passes as it is (x 1 is exact).
-    const Four gains { inputGain, inputGain, 1.0, 1.0 };
-    const Four numerator { mixNumerator, mixNumerator, mixNumerator, mixNumerator };
-    const Four denominators { lowPassedDenominator, lowPassedDenominator, dryDenominator, dryDenominator };
+    const auto gains = quadOf<Quad> (inputGain, inputGain, 1.0, 1.0);
+    const auto numerator = quadOf<Quad> (mixNumerator, mixNumerator, mixNumerator, mixNumerator);
+    const auto denominators = quadOf<Quad> (lowPassedDenominator, lowPassedDenominator, dryDenominator, dryDenominator);
     const Two crossover { mix.crossover, mix.crossover };
     const Two dry { mix.dry, mix.dry };
     const Two wet { mix.wet, mix.wet };
     const Two output { mix.output, mix.output };
 
-    for (int n = 0; n < count; ++n)
-    {
+    // What each stage hands the next, one sample apart.
+    Quad ae {};                 // a | e: the emphasised input, the delayed copy low-passed
+    Two a {}, crossRaw {};      // a again, and the cross-feed before its gain
+    Quad bw {};                 // b | w': the dry low-pass, the wet path before the low cut
+    Two w {}, k {};             // the wet path, the cross-feed
+    Quad scaled {};             // b·47/220 | a·47/33
+    Two m {};                   // the mix
+
+    // The input and the delayed copy: both lines are read before either is written.
+    const auto stage1 = [&] (int n) {
         const auto x = lanesOf (StereoSample::finiteOrZero (inLeft[n], inRight[n]));
-
-        // Both lines are read before either is written.
         const auto d = lanesOf (DelayLine::readPairAt (left, right, taps[n]));
+        ae = first.processSample (join (x, d, Quad {})) * gains;
+    };
 
-        const auto ae = first.processSample (join (x, d)) * gains; // a | e
-        const auto sk = second.processSample (ae);                 // into the lines | cross-feed
-        const auto bw = third.processSample (ae);                  // dry low-pass | wet path
-
+    // Into the delay lines; the cross-feed, dry and wet high-passes.
+    const auto stage2 = [&] {
+        const auto sk = second.processSample (ae);
+        bw = third.processSample (ae);
+        a = lowHalf (ae);
+        crossRaw = highHalf (sk);
         left.write (sk[0]);
         left.advance();
         right.write (sk[1]);
         right.advance();
+    };
 
-        const auto k = highHalf (sk) * crossover;
-        const auto w = lowCut.processSample (highHalf (bw));
-        const auto scaled = join (lowHalf (bw), lowHalf (ae)) * numerator / denominators; // b·47/220 | a·47/33
-        const auto m = -((lowHalf (scaled) + highHalf (scaled)) * dry + (w + swapped (k)) * wet);
+    const auto stage3 = [&] {
+        w = lowCut.processSample (highHalf (bw));
+        k = crossRaw * crossover;
+        scaled = join (lowHalf (bw), a, Quad {}) * numerator / denominators;
+    };
+
+    // The cross-feed comes from the other channel.
+    const auto stage4 = [&] { m = -((lowHalf (scaled) + highHalf (scaled)) * dry + (w + swapped (k)) * wet); };
+
+    const auto stage5 = [&] (int n) {
         const auto y = output * deemphasis.processSample (m);
-
         outLeft[n] = static_cast<float> (y[0]);
 
         if (outRight != nullptr)
             outRight[n] = static_cast<float> (y[1]);
+    };
+
+    // A turn at the edges of the run, where some stages have no sample yet or any more.
+    const auto edgeTurn = [&] (int t) {
+        if (t >= 4)
+            stage5 (t - 4);
+
+        if (t >= 3 && t - 3 < count)
+            stage4();
+
+        if (t >= 2 && t - 2 < count)
+            stage3();
+
+        if (t >= 1 && t - 1 < count)
+            stage2();
+
+        if (t < count)
+            stage1 (t);
+    };
+
+    int t = 0;
+
+    for (; t < std::min (4, count); ++t)
+        edgeTurn (t);
+
+#pragma GCC unroll 2
+    for (; t < count; ++t)
+    {
+        stage5 (t - 4);
+        stage4();
+        stage3();
+        stage2();
+        stage1 (t);
     }
+
+    for (; t < count + 4; ++t)
+        edgeTurn (t);
 
     toStore (bank.emphasisAndAntialiasOut, first);
     toStore (bank.antialiasInAndCrossHighPass, second);

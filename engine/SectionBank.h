@@ -29,10 +29,20 @@ struct SectionBank
     StoredSection<2> lowCut;
     StoredSection<2> deemphasis;
 
-    /** Takes every section's coefficients from the designs, keeping the history. */
-    void loadCoefficients (const ChannelSections& left, const ChannelSections& right) noexcept
+    /** Takes the low cut's coefficients from its designs, keeping the history. */
+    void loadLowCut (const Biquad& left, const Biquad& right) noexcept
     {
-        forEachGroup ([] (auto& stored, const auto&... sections) { (setCoefficients (stored, sections), ...); }, left, right);
+        setCoefficients (lowCut, InLane { left, 0 });
+        setCoefficients (lowCut, InLane { right, 1 });
+    }
+
+    /** Takes the four anti-alias low-passes' coefficients from their designs. */
+    void loadAntialias (const ChannelSections& left, const ChannelSections& right) noexcept
+    {
+        setCoefficients (antialiasInAndCrossHighPass, InLane { left.antialiasIn, 0 });
+        setCoefficients (antialiasInAndCrossHighPass, InLane { right.antialiasIn, 1 });
+        setCoefficients (emphasisAndAntialiasOut, InLane { left.antialiasOut, 2 });
+        setCoefficients (emphasisAndAntialiasOut, InLane { right.antialiasOut, 3 });
     }
 
     /** Takes coefficients and history (cleared after a new sample rate) from the designs. */

@@ -44,8 +44,9 @@ export WINEPREFIX=$root/build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
-# Headless on purpose: Wine's null display driver serves the hidden windows the framework makes.
-# Only the editor step, which needs a top-level window, runs on a virtual display of its own.
+# Headless where it can be: Wine's null display driver serves the hidden windows the framework
+# makes. The steps that need a top-level window or the plug-in's own messages run on a virtual
+# display of their own.
 unset DISPLAY WAYLAND_DISPLAY
 # Only this prefix's server: stopping it ends nothing but what this script started.
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
@@ -87,8 +88,12 @@ if ! "$wine" "$win_engine_tests" --gtest_brief=1 2>&1 | tr -d '\r'; then
     failed "vesmire_engine_tests.exe"
 fi
 
-step "host-level tests under Wine"
-if ! VESMIRE_VST3_BUNDLE=$(winpath "$win_bundle") "$wine" "$win_tests" --gtest_brief=1 2>&1 | tr -d '\r'; then
+# Under Wine's null display driver the plug-in's timers and posted messages never arrive (a
+# Windows host always delivers them); the plug-in tells the host a refused value through them.
+step "host-level tests under Wine, on a virtual display so the plug-in's messages arrive"
+if ! VESMIRE_VST3_BUNDLE=$(winpath "$win_bundle") "$root/scripts/with-desktop.sh" \
+    bash -c '"$1" "$2" --gtest_brief=1; status=$?; "$3" -w; exit $status' run "$wine" "$win_tests" "$wineserver" \
+    2>&1 | tr -d '\r'; then
     failed "vesmire_host_tests.exe"
 fi
 
