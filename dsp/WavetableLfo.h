@@ -63,17 +63,7 @@ struct WavetableLfo
 
     void setShape (LfoShape newShape) noexcept { shape = newShape; }
 
-    void advance() noexcept
-    {
-        phase = phase + increment;
-
-        if (phase >= 1024.0)
-            phase -= 1024.0;
-
-        // Only a tempo far outside any musical range gets here; keep the read in the table.
-        if (! (phase >= 0.0 && phase < 1024.0))
-            phase = foldIntoTable (phase);
-    }
+    void advance() noexcept { phase = stepped (phase, increment); }
 
     double getValue (double phaseOffsetDegrees) const noexcept
     {
@@ -88,25 +78,29 @@ struct WavetableLfo
         if (pos >= 1024.0)
             pos -= 1024.0;
 
-        return readTable (shape == LfoShape::triangleWave ? triangleTable : sineTable, pos);
+        return readTable (currentTable(), pos);
     }
 
     /** The reads at 0 and 180 degrees, as getValue (0.0) and getValue (180.0) give
         them, bit for bit, both at once: lane 0 at 0 degrees, lane 1 at 180. */
-    StereoSample getValuesHalfCycleApart() const noexcept
-    {
-        // 0 x 1024 / 360 is exactly 0 and 180 x 1024 / 360 exactly 512; only the
-        // second read can pass the table's end, and subtracting 0 changes nothing.
-        const auto full = StereoSample::splat (1024.0);
-        auto pos = StereoSample::of (0.0, 512.0) + StereoSample::splat (phase);
-        pos = pos - StereoSample::ifAtLeast (pos, full, full, StereoSample::splat (0.0));
+    StereoSample getValuesHalfCycleApart() const noexcept { return valuesHalfCycleApart (currentTable(), phase); }
 
-        const auto index = StereoIndex::of (pos);
-        const auto* table = shape == LfoShape::triangleWave ? triangleTable : sineTable;
-        const auto here = StereoSample::of (table[index.left], table[index.right]);
-        // Both positions lie in [0, 1024): the point after 1023 is 0, which the mask gives cheaply.
-        const auto next = StereoSample::of (table[(index.left + 1) & (tableSize - 1)], table[(index.right + 1) & (tableSize - 1)]);
-        return here + (next - here) * index.fraction;
+    /** advance() then getValuesHalfCycleApart(), count times, handing each pair of reads
+        to visit (n, reads): the same bits, with the phase and the table held close by. */
+    template <typename Visit>
+    void sweepHalfCycleApart (int count, Visit&& visit) noexcept
+    {
+        const auto* table = currentTable();
+        const auto step = increment;
+        auto p = phase;
+
+        for (int n = 0; n < count; ++n)
+        {
+            p = stepped (p, step);
+            visit (n, valuesHalfCycleApart (table, p));
+        }
+
+        phase = p;
     }
 
     double getFrequency() const noexcept { return frequency; }
@@ -121,6 +115,37 @@ struct WavetableLfo
     LfoShape shape = LfoShape::sineWave;
 
 private:
+    const double* currentTable() const noexcept { return shape == LfoShape::triangleWave ? triangleTable : sineTable; }
+
+    static double stepped (double p, double step) noexcept
+    {
+        p = p + step;
+
+        if (p >= 1024.0)
+            p -= 1024.0;
+
+        // Only a tempo far outside any musical range gets here; keep the read in the table.
+        if (! (p >= 0.0 && p < 1024.0))
+            p = foldIntoTable (p);
+
+        return p;
+    }
+
+    static StereoSample valuesHalfCycleApart (const double* table, double p) noexcept
+    {
+        // 0 x 1024 / 360 is exactly 0 and 180 x 1024 / 360 exactly 512; only the
+        // second read can pass the table's end, and subtracting 0 changes nothing.
+        const auto full = StereoSample::splat (1024.0);
+        auto pos = StereoSample::of (0.0, 512.0) + StereoSample::splat (p);
+        pos = pos - StereoSample::ifAtLeast (pos, full, full, StereoSample::splat (0.0));
+
+        const auto index = StereoIndex::of (pos);
+        const auto here = StereoSample::of (table[index.left], table[index.right]);
+        // Both positions lie in [0, 1024): the point after 1023 is 0, which the mask gives cheaply.
+        const auto next = StereoSample::of (table[(index.left + 1) & (tableSize - 1)], table[(index.right + 1) & (tableSize - 1)]);
+        return here + (next - here) * index.fraction;
+    }
+
     static double readTable (const double* table, double pos) noexcept
     {
         const auto i = static_cast<int> (pos);

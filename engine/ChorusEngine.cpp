@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace vesmire
@@ -117,7 +119,13 @@ void ChorusEngine::process (const float* inLeft, const float* inRight, float* ou
     if (inRight == nullptr)
         inRight = inLeft;
 
-#if VESMIRE_ENGINE_HAS_AVX2
+#if VESMIRE_ENGINE_HAS_WIDE_PATHS
+    if (instructionSet == InstructionSet::avx512)
+    {
+        processAvx512 (*this, inLeft, inRight, outLeft, outRight, numSamples);
+        return;
+    }
+
     if (instructionSet == InstructionSet::avx2)
     {
         processAvx2 (*this, inLeft, inRight, outLeft, outRight, numSamples);
@@ -133,11 +141,15 @@ void ChorusEngine::processWith (const float* inLeft, const float* inRight, float
 {
     const kernel::Mix mix { crossoverGain, dryGain, wetGain, outputGain };
 
+    // Where each sample of a run reads the delay lines, swept out ahead of the run; kept
+    // apart from the engine so that writing it cannot disturb what the sweep reads.
+    StereoIndex taps[runLength];
+
     for (int start = 0; start < numSamples;)
     {
         const auto count = std::min (runLength, numSamples - start);
         kernel::sweepTaps (taps, lfo, delayLeft, delayRight, depthUsec, centreDelayMs, count);
-        using Quad = std::conditional_t<set == InstructionSet::avx2, kernel::Four, kernel::TwoPairs>;
+        using Quad = std::conditional_t<set == InstructionSet::sse2, kernel::TwoPairs, kernel::Four>;
         kernel::runSamples<Quad> (sections, delayLeft, delayRight, taps, mix, inLeft + start, inRight + start,
                             outLeft + start, outRight != nullptr ? outRight + start : nullptr, count);
         start += count;
@@ -151,30 +163,60 @@ void ChorusEngine::processWith (const float* inLeft, const float* inRight, float
     engine.processWith<InstructionSet::sse2> (inLeft, inRight, outLeft, outRight, numSamples);
 }
 
-#if VESMIRE_ENGINE_HAS_AVX2
-// The same loop, compiled for AVX2, so all of it runs in the wide registers. AVX2 only,
-// no FMA: a fused multiply-add rounds once where the sound is defined by two roundings.
+#if VESMIRE_ENGINE_HAS_WIDE_PATHS
+// The same loop, compiled for AVX2, so all of it runs in the wide registers. No FMA, and
+// nothing here lets the compiler fuse: a fused multiply-add rounds once where the sound
+// is defined by two roundings.
 [[gnu::target ("avx2"), gnu::flatten]] void ChorusEngine::processAvx2 (ChorusEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
 {
     engine.processWith<InstructionSet::avx2> (inLeft, inRight, outLeft, outRight, numSamples);
+}
+
+// And again with AVX-512's registers: twice as many, so the state of every section stays
+// in them instead of going to memory and back each sample. Still four lanes of doubles.
+[[gnu::target ("avx2,avx512f,avx512vl"), gnu::flatten]] void ChorusEngine::processAvx512 (ChorusEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    engine.processWith<InstructionSet::avx512> (inLeft, inRight, outLeft, outRight, numSamples);
 }
 #endif
 
 bool ChorusEngine::supports (InstructionSet set) noexcept
 {
-#if VESMIRE_ENGINE_HAS_AVX2
+#if VESMIRE_ENGINE_HAS_WIDE_PATHS
+    __builtin_cpu_init();
+
+    if (set == InstructionSet::avx512)
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+
     if (set == InstructionSet::avx2)
-    {
-        __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2");
-    }
 #endif
     return set == InstructionSet::sse2;
 }
 
 ChorusEngine::InstructionSet ChorusEngine::widestSupported() noexcept
 {
-    return supports (InstructionSet::avx2) ? InstructionSet::avx2 : InstructionSet::sse2;
+    for (const auto set : { InstructionSet::avx512, InstructionSet::avx2 })
+        if (supports (set))
+            return set;
+
+    return InstructionSet::sse2;
+}
+
+ChorusEngine::InstructionSet ChorusEngine::chosenInstructionSet() noexcept
+{
+    const auto widest = widestSupported();
+
+    if (const auto* named = std::getenv ("VESMIRE_INSTRUCTION_SET"))
+    {
+        if (std::strcmp (named, "sse2") == 0)
+            return InstructionSet::sse2;
+
+        if (std::strcmp (named, "avx2") == 0 && widest != InstructionSet::sse2)
+            return InstructionSet::avx2;
+    }
+
+    return widest;
 }
 
 void ChorusEngine::useInstructionSet (InstructionSet set) noexcept

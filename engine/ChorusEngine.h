@@ -10,9 +10,9 @@
 #include <limits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    #define VESMIRE_ENGINE_HAS_AVX2 1
+    #define VESMIRE_ENGINE_HAS_WIDE_PATHS 1
 #else
-    #define VESMIRE_ENGINE_HAS_AVX2 0
+    #define VESMIRE_ENGINE_HAS_WIDE_PATHS 0
 #endif
 
 namespace vesmire
@@ -69,15 +69,23 @@ public:
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
     /** The instruction sets the engine has a sample loop for. Every one gives the same
-        bits; the widest the processor supports is used unless told otherwise. */
+        bits; the widest the processor supports is used unless told otherwise. avx512 is
+        the AVX2 loop given AVX-512's thirty-two registers (AVX-512F and VL), where it
+        keeps the filters' state out of memory. */
     enum class InstructionSet
     {
         sse2,
-        avx2
+        avx2,
+        avx512
     };
 
     static bool supports (InstructionSet) noexcept;
     static InstructionSet widestSupported() noexcept;
+
+    /** What a new engine runs: the widest set the processor supports, unless the
+        environment variable VESMIRE_INSTRUCTION_SET names a narrower one ("sse2", "avx2"),
+        a way to compare the paths in a host and to step around a processor that misbehaves. */
+    static InstructionSet chosenInstructionSet() noexcept;
 
     /** Runs the sample loop of this instruction set from now on; ignored where the processor
         lacks it. For tests and measurements: every set gives the same output. */
@@ -92,6 +100,7 @@ private:
     void processWith (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
     static void processSse2 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
     static void processAvx2 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+    static void processAvx512 (ChorusEngine&, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
 
     WavetableLfo lfo { initialRateHz };
     DelayLine delayLeft { lineLengthMs };
@@ -114,11 +123,10 @@ private:
     // NaN until the first design, so the first settings always design the gain.
     float volumeDesignedFrom = std::numeric_limits<float>::quiet_NaN();
 
-    InstructionSet instructionSet = widestSupported();
+    InstructionSet instructionSet = chosenInstructionSet();
 
-    // Where each sample of a run reads the delay lines, swept out ahead of the run.
+    // Samples the oscillator sweeps out at a time, ahead of the loop that runs them.
     static constexpr int runLength = 128;
-    StereoIndex taps[runLength];
 };
 
 } // namespace vesmire

@@ -117,11 +117,27 @@ inline void sweepTaps (StereoIndex* taps, WavetableLfo& lfo, const DelayLine& le
     const auto thousand = StereoSample::splat (1000.0);
     const auto centre = StereoSample::splat (centreDelayMs);
 
-    for (int n = 0; n < count; ++n)
-    {
-        lfo.advance();
-        taps[n] = DelayLine::positionsFor (left, right, depth * lfo.getValuesHalfCycleApart() / thousand + centre);
-    }
+    lfo.sweepHalfCycleApart (count, [&] (int n, StereoSample reads) {
+        taps[n] = DelayLine::positionsFor (left, right, depth * reads / thousand + centre);
+    });
+}
+
+/** Steps only one half of a group: the other half hears nothing and keeps its history. */
+template <typename Quad>
+Two stepHalf (Section<Quad>& group, Two x, bool lowHalfOnly) noexcept
+{
+    const auto kept = group;
+    const Two silence {};
+    const auto y = group.processSample (lowHalfOnly ? join (x, silence, Quad {}) : join (silence, x, Quad {}));
+    const auto keepHalf = [lowHalfOnly] (Quad stepped, Quad before) {
+        return lowHalfOnly ? join (lowHalf (stepped), highHalf (before), Quad {}) : join (lowHalf (before), highHalf (stepped), Quad {});
+    };
+
+    group.x1 = keepHalf (group.x1, kept.x1);
+    group.x2 = keepHalf (group.x2, kept.x2);
+    group.y1 = keepHalf (group.y1, kept.y1);
+    group.y2 = keepHalf (group.y2, kept.y2);
+    return lowHalfOnly ? lowHalf (y) : highHalf (y);
 }
 
 /** The whole signal path for a run of samples; see ChorusEngine::process for it in words.
@@ -132,17 +148,26 @@ inline void sweepTaps (StereoIndex* taps, WavetableLfo& lfo, const DelayLine& le
     consecutive samples one stage further each (the newest into stage 1, the oldest out of
     stage 5), so the stages' work is independent within a turn and the processor overlaps
     all of it. Each sample still meets every operation in the plain path's order, and the
-    delay lines are still written with one sample before they are read for the next. */
+    delay lines are still written with one sample before they are read for the next.
+
+      stage 1  the input and the delayed copy through the emphasis shelf and the lines'
+               low-pass; the input gain                                  → a | e
+      stage 2  into the delay lines; the cross, dry and wet sections      → s | k', b | w'
+      stage 3  the low cut; the cross-feed's gain; the dry terms' scaling → w, k, b·47/220 | a·47/33
+      stage 4  the mix                                                    → m
+      stage 5  the de-emphasis shelf and the output gain                  → y
+
+    The low cut (stage 3) and the de-emphasis (stage 5) share one group of lanes, each
+    on its own sample. */
 template <typename Quad>
 void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const StereoIndex* taps, const Mix& mix,
-                        const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
+                 const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count) noexcept
 {
     // Local copies keep the sections' state in registers (or close by) for the whole loop.
     auto first = fromStore<Quad> (bank.emphasisAndAntialiasOut);
     auto second = fromStore<Quad> (bank.antialiasInAndCrossHighPass);
     auto third = fromStore<Quad> (bank.dryLowPassAndWetHighPass);
-    auto lowCut = fromStore<Two> (bank.lowCut);
-    auto deemphasis = fromStore<Two> (bank.deemphasis);
+    auto fourth = fromStore<Quad> (bank.lowCutAndDeemphasis);
 
     // The input gain for the emphasised input; the delayed copy passes as it is (x 1 is exact).
     const auto gains = quadOf<Quad> (inputGain, inputGain, 1.0, 1.0);
@@ -154,21 +179,20 @@ void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const Ste
     const Two output { mix.output, mix.output };
 
     // What each stage hands the next, one sample apart.
-    Quad ae {};                 // a | e: the emphasised input, the delayed copy low-passed
-    Two a {}, crossRaw {};      // a again, and the cross-feed before its gain
-    Quad bw {};                 // b | w': the dry low-pass, the wet path before the low cut
-    Two w {}, k {};             // the wet path, the cross-feed
-    Quad scaled {};             // b·47/220 | a·47/33
-    Two m {};                   // the mix
+    Quad ae {};            // stage 1: a | e, the emphasised input, the delayed copy low-passed
+    Two a {}, crossRaw {}; // stage 2: a again, the cross-feed before its gain
+    Quad bw {};            //          b | w', the dry low-pass, the wet path before the low cut
+    Two w {}, k {};        // stage 3: the wet path, the cross-feed
+    Quad scaled {};        //          b·47/220 | a·47/33
+    Two m {};              // stage 4: the mix
 
-    // The input and the delayed copy: both lines are read before either is written.
     const auto stage1 = [&] (int n) {
+        // Both lines are read before either is written.
         const auto x = lanesOf (StereoSample::finiteOrZero (inLeft[n], inRight[n]));
         const auto d = lanesOf (DelayLine::readPairAt (left, right, taps[n]));
         ae = first.processSample (join (x, d, Quad {})) * gains;
     };
 
-    // Into the delay lines; the cross-feed, dry and wet high-passes.
     const auto stage2 = [&] {
         const auto sk = second.processSample (ae);
         bw = third.processSample (ae);
@@ -180,17 +204,19 @@ void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const Ste
         right.advance();
     };
 
-    const auto stage3 = [&] {
-        w = lowCut.processSample (highHalf (bw));
+    // The rest of stage 3, once the low cut has run.
+    const auto stage3 = [&] (Two wetPath) {
+        w = wetPath;
         k = crossRaw * crossover;
         scaled = join (lowHalf (bw), a, Quad {}) * numerator / denominators;
     };
 
     // The cross-feed comes from the other channel.
-    const auto stage4 = [&] { m = -((lowHalf (scaled) + highHalf (scaled)) * dry + (w + swapped (k)) * wet); };
+    const auto stage4 = [&] { return -((lowHalf (scaled) + highHalf (scaled)) * dry + (w + swapped (k)) * wet); };
 
-    const auto stage5 = [&] (int n) {
-        const auto y = output * deemphasis.processSample (m);
+    // The rest of stage 5, once the de-emphasis has run.
+    const auto stage5 = [&] (int n, Two deemphasised) {
+        const auto y = output * deemphasised;
         outLeft[n] = static_cast<float> (y[0]);
 
         if (outRight != nullptr)
@@ -199,19 +225,30 @@ void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const Ste
 
     // A turn at the edges of the run, where some stages have no sample yet or any more.
     const auto edgeTurn = [&] (int t) {
-        if (t >= 4)
-            stage5 (t - 4);
+        const auto has = [t, count] (int stage) { return t - (stage - 1) >= 0 && t - (stage - 1) < count; };
+        const auto nextM = has (4) ? stage4() : m;
 
-        if (t >= 3 && t - 3 < count)
-            stage4();
+        if (has (3) && has (5))
+        {
+            const auto wy = fourth.processSample (join (highHalf (bw), m, Quad {}));
+            stage5 (t - 4, highHalf (wy));
+            stage3 (lowHalf (wy));
+        }
+        else if (has (3))
+        {
+            stage3 (stepHalf (fourth, highHalf (bw), true));
+        }
+        else if (has (5))
+        {
+            stage5 (t - 4, stepHalf (fourth, m, false));
+        }
 
-        if (t >= 2 && t - 2 < count)
-            stage3();
+        m = nextM;
 
-        if (t >= 1 && t - 1 < count)
+        if (has (2))
             stage2();
 
-        if (t < count)
+        if (has (1))
             stage1 (t);
     };
 
@@ -220,12 +257,13 @@ void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const Ste
     for (; t < std::min (4, count); ++t)
         edgeTurn (t);
 
-#pragma GCC unroll 2
     for (; t < count; ++t)
     {
-        stage5 (t - 4);
-        stage4();
-        stage3();
+        const auto nextM = stage4();
+        const auto wy = fourth.processSample (join (highHalf (bw), m, Quad {})); // low cut | de-emphasis
+        stage5 (t - 4, highHalf (wy));
+        stage3 (lowHalf (wy));
+        m = nextM;
         stage2();
         stage1 (t);
     }
@@ -236,8 +274,7 @@ void runSamples (SectionBank& bank, DelayLine& left, DelayLine& right, const Ste
     toStore (bank.emphasisAndAntialiasOut, first);
     toStore (bank.antialiasInAndCrossHighPass, second);
     toStore (bank.dryLowPassAndWetHighPass, third);
-    toStore (bank.lowCut, lowCut);
-    toStore (bank.deemphasis, deemphasis);
+    toStore (bank.lowCutAndDeemphasis, fourth);
 }
 
 } // namespace vesmire::kernel

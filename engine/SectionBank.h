@@ -15,25 +15,24 @@ struct StoredSection
     double x1[lanes], x2[lanes], y1[lanes], y2[lanes];
 };
 
-/** The sixteen sections' running state, grouped as the sample loop runs them. Two
-    sections that hear the same sample at the same moment share four lanes (their left
-    and right), so one group of operations steps both: the emphasis shelf hears the
-    input while the delay lines' low-pass hears the delayed copy, and the two sections
-    behind each of those hear their outputs. The low cut and the de-emphasis come one
-    after the other and run in two lanes each. */
+/** The sixteen sections' running state, grouped four lanes at a time as the sample loop
+    runs them: each group is two sections, left and right of each, that the loop steps
+    at the same moment. The emphasis shelf hears the input while the delay lines' low-pass
+    hears the delayed copy; the two sections behind each of those hear their outputs;
+    the low cut and the de-emphasis share the last group, each working on a different
+    sample (the loop is pipelined). */
 struct SectionBank
 {
     StoredSection<4> emphasisAndAntialiasOut;
     StoredSection<4> antialiasInAndCrossHighPass;
     StoredSection<4> dryLowPassAndWetHighPass;
-    StoredSection<2> lowCut;
-    StoredSection<2> deemphasis;
+    StoredSection<4> lowCutAndDeemphasis;
 
     /** Takes the low cut's coefficients from its designs, keeping the history. */
     void loadLowCut (const Biquad& left, const Biquad& right) noexcept
     {
-        setCoefficients (lowCut, InLane { left, 0 });
-        setCoefficients (lowCut, InLane { right, 1 });
+        setCoefficients (lowCutAndDeemphasis, InLane { left, 0 });
+        setCoefficients (lowCutAndDeemphasis, InLane { right, 1 });
     }
 
     /** Takes the four anti-alias low-passes' coefficients from their designs. */
@@ -65,8 +64,7 @@ private:
         visit (emphasisAndAntialiasOut, InLane { l.emphasis, 0 }, InLane { r.emphasis, 1 }, InLane { l.antialiasOut, 2 }, InLane { r.antialiasOut, 3 });
         visit (antialiasInAndCrossHighPass, InLane { l.antialiasIn, 0 }, InLane { r.antialiasIn, 1 }, InLane { l.crossHighPass, 2 }, InLane { r.crossHighPass, 3 });
         visit (dryLowPassAndWetHighPass, InLane { l.dryLowPass, 0 }, InLane { r.dryLowPass, 1 }, InLane { l.wetHighPass, 2 }, InLane { r.wetHighPass, 3 });
-        visit (lowCut, InLane { l.lowCut, 0 }, InLane { r.lowCut, 1 });
-        visit (deemphasis, InLane { l.deemphasis, 0 }, InLane { r.deemphasis, 1 });
+        visit (lowCutAndDeemphasis, InLane { l.lowCut, 0 }, InLane { r.lowCut, 1 }, InLane { l.deemphasis, 2 }, InLane { r.deemphasis, 3 });
     }
 
     template <std::size_t lanes>

@@ -77,8 +77,8 @@ protected:
 };
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, BitExactness, ::testing::Values (InstructionSet::sse2, InstructionSet::avx2),
-                          [] (const auto& set) { return set.param == InstructionSet::avx2 ? "AVX2" : "SSE2"; });
+INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, BitExactness, ::testing::Values (InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512),
+                          [] (const auto& set) { return set.param == InstructionSet::avx512 ? "AVX512" : set.param == InstructionSet::avx2 ? "AVX2" : "SSE2"; });
 
 TEST_P (BitExactness, StaticSettingsStereoAndMono)
 {

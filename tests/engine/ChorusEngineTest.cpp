@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using namespace vesmire;
@@ -36,6 +37,18 @@ float linearMismatch (const Signal& a, const Signal& first, const Signal& second
             worst = std::max (worst, std::abs (a.channel (c)[n] - (first.channel (c)[n] + scale * second.channel (c)[n])));
 
     return worst / peak (a);
+}
+
+void setEnvironment (const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s (name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv (name, value, 1);
+    else
+        unsetenv (name);
+#endif
 }
 
 bool sameChannel (const Signal& a, const Signal& b, int channel)
@@ -275,11 +288,24 @@ TEST (ChorusEngine, SettingsThatAreNotNumbersKeepTheirLastFiniteValue)
     }
 }
 
-TEST (ChorusEngine, RunsTheWidestInstructionSetTheProcessorHas)
+TEST (ChorusEngine, RunsTheWidestInstructionSetTheProcessorHasUnlessToldOtherwise)
 {
-    ChorusEngine engine;
-    const auto widest = ChorusEngine::supports (ChorusEngine::InstructionSet::avx2) ? "AVX2" : "SSE2";
-    std::printf ("the engine runs its %s loop on this processor\n", widest);
-    EXPECT_EQ (engine.getInstructionSet(), ChorusEngine::widestSupported());
+    const auto widest = ChorusEngine::widestSupported();
+    std::printf ("the engine runs its %s loop on this processor\n",
+                 widest == ChorusEngine::InstructionSet::avx512 ? "AVX-512" : widest == ChorusEngine::InstructionSet::avx2 ? "AVX2" : "SSE2");
     EXPECT_TRUE (ChorusEngine::supports (ChorusEngine::InstructionSet::sse2));
+
+    if (std::getenv ("VESMIRE_INSTRUCTION_SET") == nullptr)
+    {
+        EXPECT_EQ (ChorusEngine().getInstructionSet(), ChorusEngine::widestSupported());
+    }
+
+    // A narrower set asked for by the environment, as a host's user can.
+    setEnvironment ("VESMIRE_INSTRUCTION_SET", "sse2");
+    EXPECT_EQ (ChorusEngine().getInstructionSet(), ChorusEngine::InstructionSet::sse2);
+    setEnvironment ("VESMIRE_INSTRUCTION_SET", "avx2");
+    EXPECT_EQ (ChorusEngine().getInstructionSet(), ChorusEngine::supports (ChorusEngine::InstructionSet::avx2) ? ChorusEngine::InstructionSet::avx2 : ChorusEngine::InstructionSet::sse2);
+    setEnvironment ("VESMIRE_INSTRUCTION_SET", "avx1024");
+    EXPECT_EQ (ChorusEngine().getInstructionSet(), ChorusEngine::widestSupported());
+    setEnvironment ("VESMIRE_INSTRUCTION_SET", nullptr);
 }
