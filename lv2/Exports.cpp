@@ -8,7 +8,8 @@ using namespace vesmire::lv2;
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
-    static const LV2_Descriptor descriptor = [] {
+    static const LV2_Descriptor descriptor = []
+    {
         const auto* inner = InnerLibrary::get().plugin;
         return LV2_Descriptor { inner != nullptr ? inner->URI : "",
                                 PortAdapter::instantiate,
@@ -25,7 +26,8 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
-    static const LV2UI_Descriptor descriptor = [] {
+    static const LV2UI_Descriptor descriptor = []
+    {
         const auto* inner = InnerLibrary::get().ui;
         return LV2UI_Descriptor { inner != nullptr ? inner->URI : "",
                                   UiAdapter::instantiate,

@@ -42,16 +42,16 @@ void startSequence (std::vector<std::uint8_t>& buffer, uint32_t bodySize, LV2_UR
 } // namespace
 
 PortAdapter::PortAdapter (LV2_Handle innerInstance, LV2_URID_Map& map)
-    : inner (innerInstance),
-      patchSet (map.map (map.handle, LV2_PATCH__Set)),
-      patchProperty (map.map (map.handle, LV2_PATCH__property)),
-      patchValue (map.map (map.handle, LV2_PATCH__value)),
-      atomFloat (map.map (map.handle, LV2_ATOM__Float)),
-      atomObject (map.map (map.handle, LV2_ATOM__Object)),
-      atomBlank (map.map (map.handle, LV2_ATOM__Blank)),
-      atomUrid (map.map (map.handle, LV2_ATOM__URID)),
-      instanceIn (instanceInCapacity),
-      instanceOut (instanceOutCapacity)
+    : inner (innerInstance)
+    , patchSet (map.map (map.handle, LV2_PATCH__Set))
+    , patchProperty (map.map (map.handle, LV2_PATCH__property))
+    , patchValue (map.map (map.handle, LV2_PATCH__value))
+    , atomFloat (map.map (map.handle, LV2_ATOM__Float))
+    , atomObject (map.map (map.handle, LV2_ATOM__Object))
+    , atomBlank (map.map (map.handle, LV2_ATOM__Blank))
+    , atomUrid (map.map (map.handle, LV2_ATOM__URID))
+    , instanceIn (instanceInCapacity)
+    , instanceOut (instanceOutCapacity)
 {
     lv2_atom_forge_init (&forge, &map);
 

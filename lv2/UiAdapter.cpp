@@ -26,7 +26,10 @@ const Interface* innerExtension (const char* uri)
 } // namespace
 
 UiAdapter::UiAdapter (LV2UI_Handle innerUi, const PortAdapter& instance, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController)
-    : inner (innerUi), plugin (instance), write (writeFunction), controller (hostController)
+    : inner (innerUi)
+    , plugin (instance)
+    , write (writeFunction)
+    , controller (hostController)
 {
 }
 

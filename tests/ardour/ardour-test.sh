@@ -47,10 +47,10 @@ cat >"$work/config/ardour7/config" <<'XML'
 XML
 
 # Ardour's tools now and then hang or crash at start or exit (about one run in ten here,
-# its own export tool included). Such a run is tried again, up to four times, each retry
+# its own export tool included). Such a run is tried again, up to five times in all, each retry
 # logged; a check that fails or a tool that reports an error is not.
-time_limit=${VESMIRE_ARDOUR_TIME_LIMIT:-60}
-attempts=4
+time_limit=${VESMIRE_ARDOUR_TIME_LIMIT:-30}
+attempts=5
 log=$work/ardour.log
 
 # run_ardour WHAT FRESH_PATH COMMAND...: FRESH_PATH is removed before every attempt.

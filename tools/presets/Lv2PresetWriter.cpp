@@ -30,9 +30,11 @@ public:
     UridMap()
     {
         map.handle = this;
-        map.map = [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->find (uri); };
+        map.map = [] (LV2_URID_Map_Handle handle, const char* uri)
+        { return static_cast<UridMap*> (handle)->find (uri); };
         unmap.handle = this;
-        unmap.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) { return static_cast<UridMap*> (handle)->name (urid); };
+        unmap.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+        { return static_cast<UridMap*> (handle)->name (urid); };
     }
 
     LV2_URID find (const char* uri)
@@ -112,7 +114,7 @@ public:
                 auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
                 sequence->atom.type = uridMap.find (LV2_ATOM__Sequence);
                 sequence->atom.size = lilv_port_is_a (&plugin, port, input.get()) ? sizeof (LV2_Atom_Sequence_Body)
-                                                                                   : static_cast<uint32_t> (buffer.size() - sizeof (LV2_Atom));
+                                                                                  : static_cast<uint32_t> (buffer.size() - sizeof (LV2_Atom));
             }
 
             lilv_instance_connect_port (instance, i, buffer.empty() ? nullptr : buffer.data());

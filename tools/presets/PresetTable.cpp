@@ -14,7 +14,8 @@ namespace
 {
 bool isParameterId (const juce::String& id)
 {
-    return std::any_of (std::begin (ParameterIDs::all), std::end (ParameterIDs::all), [&] (const char* known) { return id == known; });
+    return std::any_of (std::begin (ParameterIDs::all), std::end (ParameterIDs::all), [&] (const char* known)
+                        { return id == known; });
 }
 } // namespace
 
@@ -48,7 +49,7 @@ std::vector<Preset> readPresetTable (const std::string& path)
             if (! isParameterId (setting.name.toString()))
                 throw std::runtime_error (path + ": preset " + preset.name + " sets unknown parameter " + setting.name.toString().toStdString());
 
-            preset.settings.emplace_back (setting.name.toString().toStdString(), (double) setting.value);
+            preset.settings.emplace_back (setting.name.toString().toStdString(), (double)setting.value);
         }
 
         presets.push_back (std::move (preset));

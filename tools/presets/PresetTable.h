@@ -9,8 +9,8 @@ namespace vesmire::presets
 
 struct Preset
 {
-    std::string id;   // file-name-safe, for URIs
-    std::string name; // what users see, and the .vstpreset file's name
+    std::string id;                                       // file-name-safe, for URIs
+    std::string name;                                     // what users see, and the .vstpreset file's name
     std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
 };
 

@@ -47,8 +47,7 @@ int main (int argc, char** argv)
     for (int i = 2; i + 1 < argc; i += 2)
         options[argv[i]] = argv[i + 1];
 
-    if (argc < 2 || options.count ("--vst3") == 0 || options.count ("--vst3-out") == 0
-        || options.count ("--lv2") != options.count ("--lv2-out"))
+    if (argc < 2 || options.count ("--vst3") == 0 || options.count ("--vst3-out") == 0 || options.count ("--lv2") != options.count ("--lv2-out"))
     {
         std::fprintf (stderr, "usage: vesmire-presets TABLE --vst3 BUNDLE --vst3-out FOLDER [--lv2 BUNDLE --lv2-out FILE]\n");
         return 2;

@@ -33,8 +33,7 @@ juce::File findPreset (const std::string& nameOrFile, const juce::File& factoryF
         if (const auto file = folder.getChildFile (argument + ".vstpreset"); file.existsAsFile())
             return file;
 
-    throw UsageError ("no preset named '" + nameOrFile + "' in " + factoryFolder.getFullPathName().toStdString()
-                      + " or " + userPresetFolder().getFullPathName().toStdString());
+    throw UsageError ("no preset named '" + nameOrFile + "' in " + factoryFolder.getFullPathName().toStdString() + " or " + userPresetFolder().getFullPathName().toStdString());
 }
 
 } // namespace vesmire::render
