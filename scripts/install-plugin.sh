@@ -59,6 +59,8 @@ while [[ ! -d $folder && $folder != "$HOME" ]]; do
     made_folders+=("$folder/")
     folder=$(dirname "$folder")
 done
+compgen -G "$root/dist/presets/*.vstpreset" >/dev/null \
+    || { echo "install-plugin: no presets in dist/presets; build first (scripts/build.sh release)" >&2; exit 1; }
 for preset in "$root/dist/presets"/*.vstpreset; do
     place "$preset" "$presets/$(basename "$preset")"
 done
