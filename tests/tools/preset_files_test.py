@@ -5,7 +5,7 @@ chunk list, the component state in a 'Comp' chunk), the state inside holding the
 values (the others at their defaults) as the plug-in keeps them, restoring each file
 through the built bundle giving exactly the values that setting the row's values by hand
 gives, and the README's table of
-presets naming the same presets in the same order with their values.
+presets naming the same presets in the same order with their values and purposes.
 
 Usage: preset_files_test.py PRESET_FOLDER PRESET_TABLE RENDER_TOOL VST3_BUNDLE README
 """
@@ -116,10 +116,12 @@ def main(folder, table_path, render, bundle, readme):
         problems.append(f"--preset '{first}' does not find the factory preset")
 
     section = re.search(r"^## Presets\n(.*?)(?=^## )", open(readme, encoding="utf-8").read(), re.MULTILINE | re.DOTALL)
-    rows = re.findall(r"^\| \*\*(.+?)\*\* \| (.*?) \|", section.group(1), re.MULTILINE) if section else []
-    if [name for name, _ in rows] != [p["name"] for p in table]:
-        problems.append(f"the README's Presets table lists {[name for name, _ in rows]}")
-    for (name, settings), preset in zip(rows, table):
+    rows = re.findall(r"^\| \*\*(.+?)\*\* \| (.*?) \| (.*?) \|$", section.group(1), re.MULTILINE) if section else []
+    if [name for name, _, _ in rows] != [p["name"] for p in table]:
+        problems.append(f"the README's Presets table lists {[name for name, _, _ in rows]}")
+    for (name, settings, purpose), preset in zip(rows, table):
+        if purpose != preset["for"]:
+            problems.append(f"the README says {name} is for '{purpose}', the table '{preset['for']}'")
         shown = {float(n) for n in re.findall(r"[-+]?\d+(?:\.\d+)?", settings)}
         for pid, value in preset["settings"].items():
             # The switches and the tempo menu appear by name.
