@@ -46,11 +46,13 @@ cat >"$work/config/ardour7/config" <<'XML'
 </Ardour>
 XML
 
-# Ardour's tools now and then hang or crash at start or exit (about one run in ten here,
-# its own export tool included). Such a run is tried again, up to five times in all, each retry
-# logged; a check that fails or a tool that reports an error is not.
+# Ardour's tools now and then hang or crash, with or without Vesmire in the session: about
+# one run in ten here, one export in four on a busy machine, where the export waits for
+# Ardour's butler thread while that waits on a lock. Such a run is tried again, up to
+# eight times in all, each retry logged; a check that fails or a tool that reports an
+# error is not.
 time_limit=${VESMIRE_ARDOUR_TIME_LIMIT:-30}
-attempts=5
+attempts=8
 log=$work/ardour.log
 
 # run_ardour WHAT FRESH_PATH COMMAND...: FRESH_PATH is removed before every attempt.
