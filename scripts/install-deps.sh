@@ -6,17 +6,20 @@
 #   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
 #   docs       plotting and picture tools for the user guide
+#   ardour     Ardour 7, the DAW the host-level test drives headless
 set -euo pipefail
 
 declare -A packages=(
     [build]="cmake ninja-build g++ make pkg-config juce-modules-source lv2-dev libasound2-dev libfreetype-dev
              libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev libx11-dev libxext-dev
-             libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3"
-    [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac"
+             libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3 liblilv-dev"
+    [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac
+            lilv-utils sordi"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
                python3-pefile xvfb xauth x11-utils openbox imagemagick"
     [sanitizers]="clang libclang-rt-14-dev llvm"
     [docs]="python3-matplotlib python3-numpy python3-cairo fonts-dejavu-core fontconfig"
+    [ardour]="ardour"
 )
 
 missing=()

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the release archives in dist/, named with the project's version, and lists
 # them with their SHA-256 checksums in dist/SHA256SUMS.
-#   dist/Vesmire-<version>-linux-x86_64.tar.gz   VST3, LV2, Standalone, INSTALL.txt, LICENSE
-#   dist/Vesmire-<version>-windows-x64.zip       the Vesmire.vst3 bundle, INSTALL.txt, LICENSE
+#   dist/Vesmire-<version>-linux-x86_64.tar.gz   VST3, LV2, Standalone, Presets/, INSTALL.txt, LICENSE
+#   dist/Vesmire-<version>-windows-x64.zip       the Vesmire.vst3 bundle, Presets/, INSTALL.txt, LICENSE
 # Builds what is missing first.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-[[ -d dist/linux/Vesmire.vst3 && -d dist/linux/Vesmire.lv2 && -f dist/linux/Vesmire ]] || { scripts/install-deps.sh build; scripts/build.sh release; }
+[[ -d dist/linux/Vesmire.vst3 && -d dist/linux/Vesmire.lv2 && -f dist/linux/Vesmire && -d dist/presets ]] || { scripts/install-deps.sh build; scripts/build.sh release; }
 [[ -f dist/windows/Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3 ]] || scripts/build-windows.sh
 
 version=$(cat build/release/vesmire-version.txt)
@@ -20,12 +20,15 @@ linux="Vesmire-$version-linux-x86_64"
 mkdir -p "$stage/$linux"
 cp -r dist/linux/Vesmire.vst3 dist/linux/Vesmire.lv2 dist/linux/Vesmire "$stage/$linux/"
 cp LICENSE "$stage/$linux/LICENSE"
+cp -r dist/presets "$stage/$linux/Presets"
 cat >"$stage/$linux/INSTALL.txt" <<TEXT
 Vesmire $version, a stereo chorus by Corvane, for Linux x86-64.
 
 VST3:        copy Vesmire.vst3 into ~/.vst3/   (or /usr/lib/vst3/ for everyone)
 LV2:         copy Vesmire.lv2 into ~/.lv2/     (or /usr/lib/lv2/ for everyone)
 Standalone:  run ./Vesmire, or copy it into ~/.local/bin/
+Presets:     copy the files in Presets into ~/.vst3/presets/Corvane/Vesmire/
+             (the LV2 version carries the same presets inside Vesmire.lv2)
 
 Then let your DAW rescan its plug-ins: Vesmire appears as an effect by Corvane.
 TEXT
@@ -34,12 +37,17 @@ windows="Vesmire-$version-windows-x64"
 mkdir -p "$stage/$windows"
 cp -r dist/windows/Vesmire.vst3 "$stage/$windows/"
 cp LICENSE "$stage/$windows/LICENSE.txt"
+cp -r dist/presets "$stage/$windows/Presets"
 cat >"$stage/$windows/INSTALL.txt" <<TEXT
 Vesmire $version, a stereo chorus by Corvane, for Windows 10 and 11 (64-bit).
 
 Copy the folder Vesmire.vst3 into
     C:\\Program Files\\Common Files\\VST3
 then let your DAW rescan its plug-ins: Vesmire appears as an effect by Corvane.
+
+For the factory presets, copy the files in the folder Presets into
+    %USERPROFILE%\\Documents\\VST3 Presets\\Corvane\\Vesmire\\
+(make the folder if it is not there); your DAW lists them among Vesmire's presets.
 TEXT
 sed -i 's/$/\r/' "$stage/$windows/INSTALL.txt"
 

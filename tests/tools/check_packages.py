@@ -13,6 +13,9 @@ import zipfile
 
 def main(dist, version):
     problems = []
+    presets = sorted(f"Presets/{name}" for name in os.listdir(os.path.join(dist, "presets")) if name.endswith(".vstpreset"))
+    if not presets:
+        problems.append("dist/presets holds no .vstpreset file")
     linux = f"Vesmire-{version}-linux-x86_64"
     windows = f"Vesmire-{version}-windows-x64"
 
@@ -31,8 +34,8 @@ def main(dist, version):
         members = {m.name: m for m in tar.getmembers() if not m.isdir()}
         expected = {f"{linux}/{p}" for p in (
             "Vesmire.vst3/Contents/x86_64-linux/Vesmire.so",
-            "Vesmire.lv2/manifest.ttl", "Vesmire.lv2/dsp.ttl", "Vesmire.lv2/ui.ttl", "Vesmire.lv2/libVesmire.so",
-            "Vesmire", "INSTALL.txt", "LICENSE")}
+            "Vesmire.lv2/manifest.ttl", "Vesmire.lv2/dsp.ttl", "Vesmire.lv2/ui.ttl", "Vesmire.lv2/presets.ttl",
+            "Vesmire.lv2/libVesmire.so", "Vesmire.lv2/libVesmireLv2.so", "Vesmire", "INSTALL.txt", "LICENSE", *presets)}
         if set(members) != expected:
             problems.append(f"tarball: missing {sorted(expected - set(members))}, unexpected {sorted(set(members) - expected)}")
         app = members.get(f"{linux}/Vesmire")
@@ -43,7 +46,7 @@ def main(dist, version):
 
     with zipfile.ZipFile(os.path.join(dist, f"{windows}.zip")) as z:
         names = set(n for n in z.namelist() if not n.endswith("/"))
-        expected = {f"{windows}/{p}" for p in ("Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3", "INSTALL.txt", "LICENSE.txt")}
+        expected = {f"{windows}/{p}" for p in ("Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3", "INSTALL.txt", "LICENSE.txt", *presets)}
         if names != expected:
             problems.append(f"zip: missing {sorted(expected - names)}, unexpected {sorted(names - expected)}")
         dll = f"{windows}/Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3"
@@ -51,6 +54,11 @@ def main(dist, version):
             problems.append("zip: the plug-in is not a Windows library")
         if f"{windows}/INSTALL.txt" in names and b"Common Files\\VST3" not in z.read(f"{windows}/INSTALL.txt"):
             problems.append("zip: INSTALL.txt does not say where the bundle goes")
+        if f"{windows}/INSTALL.txt" in names and b"%USERPROFILE%\\Documents\\VST3 Presets\\Corvane\\Vesmire\\" not in z.read(f"{windows}/INSTALL.txt"):
+            problems.append("zip: INSTALL.txt does not say where the presets go")
+        for preset in presets:
+            if f"{windows}/{preset}" in names and z.read(f"{windows}/{preset}") != open(os.path.join(dist, "presets", preset[8:]), "rb").read():
+                problems.append(f"zip: {preset} is not the built one")
 
     for p in problems:
         print("FAIL:", p)

@@ -38,6 +38,13 @@ for expected in "name:    Vesmire" "vendor:  Corvane" "version: 1.0.0" "input:  
 done
 [[ $(grep -c "^  " <<<"$info") == 13 ]] || fail "--info should list a header and 12 parameters"
 
+# --values gives what a host sees, after a preset and then the settings on top of it.
+values=$("$render" --values --preset "Wide Classic" --set depth=800)
+grep -qx $'depth\t0.266666681\t800' <<<"$values" || fail "--values does not show depth=800 as 0.266666681"
+grep -qx $'blend\t0.600000024\t60.0' <<<"$values" || fail "--values does not show the preset's blend"
+"$render" --quiet stereo.wav preset.wav --preset "Wide Classic" || fail "render with a preset failed"
+cmp -s preset.wav sine.wav && fail "the preset changed nothing"
+
 # Each error: one line naming the problem, a non-zero exit, and no output file.
 expect_error() {
     local code=$1 pattern=$2
@@ -62,6 +69,10 @@ expect_error 1 "unsupported channel count 3" three.wav out.wav
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work/nothing.vst3"
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work"
 expect_error 2 "--bits must be 16, 24 or 32" stereo.wav out.wav --bits 8
+expect_error 2 "no preset named 'Nope'" stereo.wav out.wav --preset Nope
+expect_error 2 "no preset file missing.vstpreset" stereo.wav out.wav --preset missing.vstpreset
+cp garbage.wav garbage.vstpreset
+expect_error 1 "not a preset of this plug-in" stereo.wav out.wav --preset garbage.vstpreset
 
 # An existing output is replaced only by a finished file.
 cp a.wav out.wav

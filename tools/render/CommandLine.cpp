@@ -34,14 +34,18 @@ const char* usageText()
 {
     return "usage: vesmire-render [options] INPUT OUTPUT\n"
            "       vesmire-render [--plugin PATH] --info\n"
+           "       vesmire-render [--plugin PATH] [--preset P] [--set ID=VALUE]... --values\n"
            "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; any rate) through the\n"
            "Vesmire VST3 plug-in and writes a WAV file.\n"
            "  --plugin PATH    the VST3 bundle to load (default: the one this build made)\n"
+           "  --preset P       start from a factory preset, by name (\"Wide Classic\") or as a\n"
+           "                   .vstpreset file; --set values apply on top of it\n"
            "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800 (repeatable)\n"
            "  --bpm N          give the plug-in a host tempo of N beats per minute (default: none)\n"
            "  --block N        process in blocks of N samples (default: 512)\n"
            "  --bits 16|24|32  output sample format: 16- or 24-bit PCM, or 32-bit float (default)\n"
            "  --info           print the plug-in's name, vendor, version, buses and parameters\n"
+           "  --values         print each parameter's ID, value as the host sees it (0 to 1) and text\n"
            "  --quiet          print nothing but errors\n";
 }
 
@@ -64,6 +68,8 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
 
         if (argument == "--plugin")
             options.pluginPath = value();
+        else if (argument == "--preset")
+            options.preset = value();
         else if (argument == "--set")
         {
             const auto& assignment = value();
@@ -98,6 +104,8 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
         }
         else if (argument == "--info")
             options.info = true;
+        else if (argument == "--values")
+            options.values = true;
         else if (argument == "--quiet")
             options.quiet = true;
         else if (argument == "--help" || argument == "-h")
@@ -111,10 +119,10 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
     if (options.help)
         return options;
 
-    if (options.info)
+    if (options.info || options.values)
     {
         if (! positional.empty())
-            throw UsageError ("--info takes no files");
+            throw UsageError (std::string (options.info ? "--info" : "--values") + " takes no files");
 
         return options;
     }

@@ -26,11 +26,13 @@ struct Options
     std::string pluginPath;
     std::string inputPath;
     std::string outputPath;
+    std::string preset; // a preset's name or .vstpreset file, applied before the settings
     std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
     std::optional<double> bpm;
     int blockSize = 512;
     int bits = 32;
     bool info = false;
+    bool values = false;
     bool quiet = false;
     bool help = false;
 };

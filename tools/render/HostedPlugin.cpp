@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "processor/ParameterIDs.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -21,6 +22,21 @@ juce::File moduleFileOf (const juce::File& bundle)
         return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
 #endif
     return bundle;
+}
+
+/** Calls use with the instance's VST3 side, if it has one. */
+template <typename Use>
+void withVst3Client (juce::AudioPluginInstance& instance, Use&& use)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (Use& u) : useClient (u) {}
+        void visitVST3Client (const VST3Client& client) override { useClient (client); }
+        Use& useClient;
+    };
+
+    Visitor visitor (use);
+    instance.getExtensions (visitor);
 }
 } // namespace
 
@@ -144,6 +160,36 @@ void HostedPlugin::set (const std::string& id, double plainValue)
     parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
+void HostedPlugin::loadPreset (const juce::File& presetFile)
+{
+    juce::MemoryBlock data;
+
+    if (! presetFile.loadFileAsData (data))
+        throw RenderError ("cannot read preset " + presetFile.getFullPathName().toStdString());
+
+    auto loaded = false;
+    withVst3Client (*instance, [&] (const juce::ExtensionsVisitor::VST3Client& client) { loaded = client.setPreset (data); });
+
+    if (! loaded)
+        throw RenderError ("cannot load preset " + presetFile.getFullPathName().toStdString() + ": not a preset of this plug-in");
+
+    // The host's copy of the parameter values is refreshed when a state is set through it.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::MemoryBlock HostedPlugin::savePreset() const
+{
+    juce::MemoryBlock preset;
+    withVst3Client (*instance, [&] (const juce::ExtensionsVisitor::VST3Client& client) { preset = client.getPreset(); });
+
+    if (preset.isEmpty())
+        throw RenderError ("the plug-in gave no state for a preset");
+
+    return preset;
+}
+
 void HostedPlugin::setTempo (std::optional<double> bpm)
 {
     if (! bpm.has_value())
@@ -201,6 +247,16 @@ void HostedPlugin::printInfo (std::ostream& out) const
         out << "  " << std::setw (20) << idOf (*parameter) << std::setw (22) << parameter->getName (64)
             << std::setw (20) << range << std::setw (10) << parameter->getText (parameter->getDefaultValue(), 64)
             << parameter->getCurrentValueAsText() << "\n";
+    }
+}
+
+void HostedPlugin::printValues (std::ostream& out) const
+{
+    for (auto* parameter : instance->getParameters())
+    {
+        char normalised[32];
+        std::snprintf (normalised, sizeof (normalised), "%.9g", (double) parameter->getValue());
+        out << idOf (*parameter) << "\t" << normalised << "\t" << parameter->getCurrentValueAsText() << "\n";
     }
 }
 

@@ -25,6 +25,14 @@ public:
         unknown ID or a value outside the parameter's range. */
     void set (const std::string& id, double plainValue);
 
+    /** Restores a .vstpreset file through the plug-in's own state interfaces. Throws
+        RenderError when the file is missing or is not a preset of this plug-in. */
+    void loadPreset (const juce::File& presetFile);
+
+    /** The plug-in's current settings as a .vstpreset file, written by the VST3 SDK's
+        preset code from what the plug-in itself reports. */
+    juce::MemoryBlock savePreset() const;
+
     /** Gives the plug-in a host tempo, or none. */
     void setTempo (std::optional<double> bpm);
 
@@ -32,6 +40,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer);
 
     void printInfo (std::ostream& out) const;
+
+    /** One line per parameter: its ID, its value as a host sees it (0 to 1) and its text. */
+    void printValues (std::ostream& out) const;
 
     /** The number a VST3 host sees for a parameter ID. */
     static juce::uint32 hostNumberFor (const juce::String& id);

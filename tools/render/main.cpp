@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "HostedPlugin.h"
+#include "PresetFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,6 +19,16 @@ using namespace vesmire::render;
 
 namespace
 {
+/** Loads the plug-in's factory preset or preset file the options name, then their settings. */
+void applySettings (HostedPlugin& plugin, const Options& options)
+{
+    if (! options.preset.empty())
+        plugin.loadPreset (findPreset (options.preset, juce::File (VESMIRE_FACTORY_PRESET_FOLDER)));
+
+    for (const auto& [id, value] : options.settings)
+        plugin.set (id, value);
+}
+
 bool stderrIsTerminal()
 {
 #if defined(_WIN32)
@@ -117,9 +128,7 @@ int render (const Options& options)
 
     HostedPlugin plugin (options.pluginPath, reader->sampleRate, options.blockSize);
     plugin.useChannels (channels);
-
-    for (const auto& [id, value] : options.settings)
-        plugin.set (id, value);
+    applySettings (plugin, options);
 
     plugin.setTempo (options.bpm);
     plugin.prepare();
@@ -204,6 +213,14 @@ int main (int argc, char** argv)
         {
             HostedPlugin plugin (options.pluginPath, 48000.0, 512);
             plugin.printInfo (std::cout);
+            return 0;
+        }
+
+        if (options.values)
+        {
+            HostedPlugin plugin (options.pluginPath, 48000.0, 512);
+            applySettings (plugin, options);
+            plugin.printValues (std::cout);
             return 0;
         }
 

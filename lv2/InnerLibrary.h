@@ -1,0 +1,20 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+namespace vesmire::lv2
+{
+
+/** The framework's own LV2 library, which sits next to ours in the bundle and does
+    the real work; we wrap its descriptors. Loaded once, on first use, and kept. */
+struct InnerLibrary
+{
+    const LV2_Descriptor* plugin = nullptr;
+    const LV2UI_Descriptor* ui = nullptr;
+
+    /** The library, or one with null descriptors when it cannot be loaded. */
+    static const InnerLibrary& get();
+};
+
+} // namespace vesmire::lv2

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Vesmire in Ardour 7.3, run headless as a user's session would use it: Ardour's scan
+# finds both formats; for each format a stereo track holding a test file and Vesmire at
+# settings away from the defaults exports bit-identical to vesmire-render; the session
+# keeps the values through a save and reload and exports the same again; the factory
+# presets are listed for both formats and the LV2 ones load. Ardour's configuration and
+# caches live under WORK_DIR.
+# Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL WORK_DIR
+set -euo pipefail
+
+vst3_bundle=$1
+lv2_bundle=$2
+preset_folder=$3
+preset_table=$4
+render=$5
+work=$6
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+python=/usr/bin/python3
+helper=$here/ardour_session.py
+vst3_id=ABCDEF019182FAEB4D616E754C797336
+lv2_uri=https://corvane.example/plugins/vesmire
+started=$SECONDS
+
+say() { echo "ardour-test: $*"; }
+die() { say "FAIL: $*" >&2; exit 1; }
+
+command -v ardour7-lua >/dev/null || die "Ardour 7 is not installed (scripts/install-deps.sh ardour)"
+
+rm -rf "$work"
+mkdir -p "$work/home/.vst3/presets/Corvane/Vesmire" "$work/config/ardour7" "$work/cache" "$work/lv2" "$work/sessions"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+export LV2_PATH=$work/lv2:/usr/lib/lv2
+ln -s "$vst3_bundle" "$HOME/.vst3/Vesmire.vst3"
+ln -s "$lv2_bundle" "$work/lv2/Vesmire.lv2"
+cp "$preset_folder"/*.vstpreset "$HOME/.vst3/presets/Corvane/Vesmire/"
+
+# Ardour hides its engine without audio hardware unless asked; the export pre-roll is
+# its default, stated so the comparison below does not hang on a preference.
+cat >"$work/config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="export-preroll" value="2"/>
+  </Config>
+</Ardour>
+XML
+
+# Ardour's tools now and then hang or crash, with or without Vesmire in the session: about
+# one run in ten here, one export in four on a busy machine, where the export waits for
+# Ardour's butler thread while that waits on a lock. Such a run is tried again, up to
+# eight times in all, each retry logged; a check that fails or a tool that reports an
+# error is not.
+time_limit=${VESMIRE_ARDOUR_TIME_LIMIT:-30}
+attempts=8
+log=$work/ardour.log
+
+# run_ardour WHAT FRESH_PATH COMMAND...: FRESH_PATH is removed before every attempt.
+run_ardour() {
+    local what=$1 fresh=$2 attempt status
+    shift 2
+    for ((attempt = 1; attempt <= attempts; attempt++)); do
+        rm -rf "$fresh"
+        status=0
+        timeout --kill-after=10 "$time_limit" "$@" >"$log" 2>&1 || status=$?
+        if ((status == 0)); then
+            return 0
+        elif ((status != 124 && status < 128)); then
+            grep -E "FAIL|rror" "$log" >&2 || tail -n 20 "$log" >&2
+            die "$what failed (exit $status)"
+        fi
+        if ((status == 124 || status == 137)); then
+            say "$what: attempt $attempt of $attempts hung for ${time_limit} s; trying again"
+        else
+            say "$what: attempt $attempt of $attempts crashed (exit $status); trying again"
+        fi
+    done
+    tail -n 20 "$log" >&2
+    die "$what: every one of $attempts attempts hung or crashed"
+}
+
+lua() { run_ardour "$1" "$2" ardour7-lua "$here/$1.lua" "${@:3}"; }
+
+export_session() {
+    local session=$1 output=$2
+    run_ardour "export of $(basename "$session")" "$output" \
+        ardour7-export --samplerate 48000 --bitdepth float --output "$output" "$session" session
+    [[ -f $output ]] || die "Ardour's export of $(basename "$session") wrote no file"
+}
+
+say "scanning (VST3 scanner, then Ardour's plug-in list)"
+run_ardour "VST3 scan" "$work/cache/ardour7/vst" \
+    env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner --force --quiet "$HOME/.vst3/Vesmire.vst3"
+lua scan "$work/sessions/scan" "$work/sessions/scan" "$vst3_id" "$lv2_uri"
+for expected in "VST3|Vesmire|Corvane|Fx|2|2" "LV2|Vesmire|Corvane|Chorus Plugin|2|2"; do
+    grep -qxF "$expected" "$log" || die "Ardour does not list '$expected'; it lists: $(grep -E '^(VST3|LV2)\|' "$log" | tr '\n' ' ')"
+done
+say "Ardour lists Vesmire by Corvane, 2 in / 2 out, as VST3 (Fx) and as LV2 (Chorus Plugin)"
+
+"$python" "$helper" signal "$work"
+
+# Parameter IDs in the host's order with their values as a host sees them, from the plug-in itself.
+declare -A normalised=() default_text=()
+ids=()
+while IFS=$'\t' read -r id value text; do
+    [[ $id =~ ^[a-zA-Z]+$ ]] || continue
+    ids+=("$id")
+    default_text[$id]=$text
+done < <("$render" --values)
+declare -A port=()
+while read -r symbol index; do port[$symbol]=$index; done < <("$python" "$helper" lv2-ports "$lv2_bundle")
+
+# One set of settings per format, each away from the defaults in several ways; VST3's
+# follows the host's tempo with the triangle shape. LV2's keeps the oscillator's rate and
+# shape: Ardour runs every new LV2 instance for one block at its defaults to measure its
+# latency, and the framework's LV2 wrapper starts the oscillator only when the instance
+# is made, so another rate would turn that block into a phase no silent pre-roll gives.
+settings_vst3=(depth=1500 blend=70 lowCut=150 tempoScale=4 crossoverLevel=45 sine=0 triangle=1)
+settings_lv2=(depth=2200 blend=65 lowCut=120 crossoverLevel=60 antialiasFrequency=6000 volume=-2)
+render_vst3=(--bpm 120)
+render_lv2=()
+
+for format in vst3 lv2; do
+    declare -n settings=settings_$format extra=render_$format
+    session=$work/sessions/$format
+    set_args=()
+    for s in "${settings[@]}"; do set_args+=(--set "$s"); done
+
+    # What the controls must show: VST3 hosts see values from 0 to 1, converted by the plug-in.
+    values=()
+    if [[ $format == vst3 ]]; then
+        index=0
+        while IFS=$'\t' read -r id value _; do
+            [[ $id =~ ^[a-zA-Z]+$ ]] && values+=("$index=$value") && index=$((index + 1))
+        done < <("$render" --values "${set_args[@]}")
+        plugin_id=$vst3_id
+    else
+        for id in "${ids[@]}"; do
+            text=${default_text[$id]}
+            [[ $text == On ]] && text=1
+            [[ $text == Off ]] && text=0
+            values+=("default:${port[$id]}=$text")
+        done
+        for s in "${settings[@]}"; do values+=("${port[${s%%=*}]}=${s#*=}"); done
+        plugin_id=$lv2_uri
+    fi
+
+    say "$format: session with Vesmire at ${settings[*]}"
+    lua build_session "$session" "$session" session "$format" "$plugin_id" "${values[@]}"
+    "$python" "$helper" add-audio "$session" session "$work/input-L.wav" "$work/input-R.wav"
+
+    export_session "$session" "$work/$format-1.wav"
+    "$python" "$helper" match-render "$work/$format-1.wav" "$work/input.wav" "$([[ $format == vst3 ]] && echo 6 || echo 8)" \
+        "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${extra[@]}" \
+        | sed "s/^/ardour-test: $format: /" || die "$format: Ardour's export differs from vesmire-render"
+
+    # The session after a reload: the values are those set, and it saves and exports alike.
+    checked=()
+    for v in "${values[@]}"; do [[ $v == default:* ]] || checked+=("$v"); done
+    lua check_session "" "$session" session "${checked[@]}"
+    export_session "$session" "$work/$format-2.wav"
+    "$python" "$helper" same "$work/$format-1.wav" "$work/$format-2.wav" \
+        || die "$format: the export after a reload differs from the first"
+    say "$format: values kept through save and reload; the second export equals the first"
+    unset -n settings extra
+done
+
+say "factory presets"
+mapfile -t preset_args < <("$python" "$helper" preset-ports "$preset_table" "$lv2_bundle")
+lua presets "$work/sessions/presets" "$work/sessions/presets" session "$vst3_id" "$lv2_uri" "${preset_args[@]}"
+grep "^presets: .* loads$" "$log" | sed "s/^presets: /ardour-test: /"
+
+say "all checks passed ($((SECONDS - started)) s)"

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Audio helpers for the Ardour test.
+
+ardour_session.py signal DIR
+    writes input.wav (stereo) and its channels input-L.wav and input-R.wav, 32-bit float
+ardour_session.py add-audio SESSION_DIR NAME LEFT.wav RIGHT.wav
+    puts the two files into the saved session the way an import leaves them: sources in the
+    session's audio folder, a whole-file region, a region on the track "Chorus" at the
+    start, without fades, and the session range around it
+ardour_session.py match-render EXPORT.wav INPUT.wav FIRST_CYCLES RENDER_TOOL [RENDER_ARGS...]
+    finds the pre-roll with which RENDER_TOOL, given INPUT.wav after that much silence,
+    renders EXPORT.wav bit for bit; prints it, exits 1 if there is none
+ardour_session.py same A.wav B.wav
+    exits 0 when both hold the same samples, bit for bit
+ardour_session.py lv2-ports BUNDLE_DIR
+    prints "symbol index" for each port of the LV2 bundle
+ardour_session.py preset-ports TABLE.json BUNDLE_DIR
+    prints "Name|INDEX=VALUE,..." for each factory preset: the LV2 ports it sets, the ones
+    the table leaves out at their defaults
+"""
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from wavfile import read_float, write_float  # noqa: E402
+
+RATE = 48000
+# Before its export starts, Ardour runs the session for its export pre-roll (2 s) and a
+# few engine cycles more (six with VST3, eight with LV2 in Ardour 7.3); the plug-in's
+# oscillator runs through all of them.
+PREROLL_SECONDS = 2
+CYCLE = 1024
+MAX_EXTRA_CYCLES = 16
+
+
+def signal(folder):
+    t = np.arange(2 * RATE) / RATE
+    rng = np.random.default_rng(14)
+    burst = np.where((t > 0.9) & (t < 1.1), 0.15 * rng.standard_normal(t.size), 0.0)
+    left = 0.3 * np.sin(2 * math.pi * 220 * t) + 0.2 * np.sin(2 * math.pi * 331 * t) + burst
+    right = 0.3 * np.sin(2 * math.pi * 277 * t + 1.0) + 0.1 * np.sin(2 * math.pi * 1500 * t) + burst
+    stereo = np.stack([left, right], axis=1).astype(np.float32)
+    write_float(os.path.join(folder, "input.wav"), RATE, stereo)
+    write_float(os.path.join(folder, "input-L.wav"), RATE, stereo[:, :1])
+    write_float(os.path.join(folder, "input-R.wav"), RATE, stereo[:, 1:])
+
+
+def add_audio(session_dir, name, left, right):
+    path = os.path.join(session_dir, name + ".ardour")
+    tree = ET.parse(path)
+    root = tree.getroot()
+    rate = int(root.get("sample-rate"))
+    frames = read_float(left)[1].shape[0]
+    superclocks = int(root.find("TempoMap").get("superclocks-per-second"))
+    time = lambda samples: "a%d" % (samples * superclocks // rate)
+    next_id = [int(root.get("id-counter"))]
+
+    def new_id():
+        next_id[0] += 1
+        return str(next_id[0])
+
+    audio_folder = os.path.join(session_dir, "interchange", os.path.basename(os.path.normpath(session_dir)), "audiofiles")
+    sources = []
+    for f in (left, right):
+        shutil.copy(f, audio_folder)
+        sources.append(new_id())
+        ET.SubElement(root.find("Sources"), "Source", {
+            "name": os.path.basename(f), "type": "audio", "flags": "", "id": sources[-1], "natural-position": "a0",
+            "captured-for": "", "channel": "0", "origin": "", "gain": "1"})
+
+    region = {"muted": "0", "opaque": "1", "locked": "0", "start": time(0), "length": time(frames) + "@a0",
+              "sync-position": time(0), "ancestral-start": time(0), "ancestral-length": "a0@a0", "stretch": "1",
+              "shift": "1", "layering-index": "0", "envelope-active": "0", "default-fade-in": "0",
+              "default-fade-out": "0", "fade-in-active": "0", "fade-out-active": "0", "scale-amplitude": "1",
+              "type": "audio", "channels": "2", "source-0": sources[0], "source-1": sources[1],
+              "master-source-0": sources[0], "master-source-1": sources[1]}
+    ET.SubElement(root.find("Regions"), "Region", dict(region, id=new_id(), name="input", automatic="1", **{"whole-file": "1"}))
+    playlist = root.find("Playlists/Playlist[@name='Chorus']")
+    ET.SubElement(playlist, "Region", dict(region, id=new_id(), name="input.1", automatic="0", **{"whole-file": "0"}))
+    ET.SubElement(root.find("Locations"), "Location", {
+        "id": new_id(), "name": "session", "start": time(0), "end": time(frames), "flags": "IsSessionRange",
+        "locked": "0", "timestamp": "0", "cue": "0"})
+    root.set("id-counter", str(next_id[0] + 1))
+    tree.write(path, xml_declaration=True, encoding="UTF-8")
+
+
+def bits_equal(a, b):
+    return a.shape == b.shape and np.array_equal(a.view(np.uint32), b.view(np.uint32))
+
+
+def match_render(export, input_path, first_cycles, render, *render_args):
+    rate, exported = read_float(export)
+    _, source = read_float(input_path)
+    if exported.shape != source.shape:
+        print(f"FAIL: the export holds {exported.shape}, the input {source.shape}")
+        return 1
+    tries = [int(first_cycles)] + [k for k in range(MAX_EXTRA_CYCLES + 1) if k != int(first_cycles)]
+    with tempfile.TemporaryDirectory() as scratch:
+        for cycles in tries:
+            preroll = PREROLL_SECONDS * rate + cycles * CYCLE
+            padded = os.path.join(scratch, "padded.wav")
+            rendered = os.path.join(scratch, "rendered.wav")
+            write_float(padded, rate, np.vstack([np.zeros((preroll, source.shape[1]), np.float32), source]))
+            subprocess.run([render, "--quiet", *render_args, padded, rendered], check=True)
+            if bits_equal(read_float(rendered)[1][preroll:], exported):
+                print(f"bit-identical to {os.path.basename(render)} {' '.join(render_args)} after {preroll} samples "
+                      f"of silence ({PREROLL_SECONDS} s pre-roll and {cycles} engine cycles)")
+                return 0
+            if cycles == int(first_cycles):
+                reference = read_float(rendered)[1][preroll:]
+                differ = np.nonzero(np.any(reference.view(np.uint32) != exported.view(np.uint32), axis=1))[0]
+                print(f"note: with {cycles} cycles the render differs from sample {differ[0]} on "
+                      f"(largest difference {np.max(np.abs(reference - exported)):.3g}); trying other pre-rolls")
+    print(f"FAIL: no pre-roll of {PREROLL_SECONDS} s and 0 to {MAX_EXTRA_CYCLES} cycles makes the render match the export")
+    return 1
+
+
+def same(a, b):
+    return 0 if bits_equal(read_float(a)[1], read_float(b)[1]) else 1
+
+
+def ports_of(bundle):
+    """symbol: (index, default) for each port of the bundle; the default only for the
+    parameters' ports (control inputs with no special designation)."""
+    dsp = open(os.path.join(bundle, "dsp.ttl"), encoding="utf-8").read()
+    ports = {}
+    for block in re.findall(r"\[\n(.*?)\n\t\]", dsp, re.DOTALL):
+        symbol, index = re.search(r'lv2:symbol "(\w+)"', block), re.search(r"lv2:index (\d+)", block)
+        default = re.search(r"lv2:default (\S+) ;", block)
+        parameter = "lv2:InputPort , lv2:ControlPort" in block and "lv2:designation" not in block
+        if symbol and index:
+            ports[symbol.group(1)] = (int(index.group(1)), float(default.group(1)) if parameter else None)
+    return ports
+
+
+def lv2_ports(bundle):
+    for symbol, (index, _) in ports_of(bundle).items():
+        print(symbol, index)
+    return 0
+
+
+def preset_ports(table, bundle):
+    ports = ports_of(bundle)
+    for preset in json.load(open(table, encoding="utf-8"))["presets"]:
+        values = {symbol: default for symbol, (_, default) in ports.items() if default is not None}
+        values.update(preset["settings"])
+        print(preset["name"] + "|" + ",".join(f"{ports[s][0]}={v!r}" for s, v in values.items()))
+    return 0
+
+
+if __name__ == "__main__":
+    command, args = sys.argv[1], sys.argv[2:]
+    commands = {"signal": signal, "add-audio": add_audio, "match-render": match_render, "same": same, "lv2-ports": lv2_ports,
+                "preset-ports": preset_ports}
+    sys.exit(commands[command](*args) or 0)

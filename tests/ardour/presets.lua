@@ -1,0 +1,54 @@
+-- Checks the factory presets as Ardour offers them: every one is listed for both formats
+-- (the VST3 ones from the per-user preset folder), and loading each LV2 preset sets
+-- Vesmire's controls to the preset's values.
+-- Arguments: SESSION_DIR NAME VST3_ID LV2_URI PRESET...
+--   PRESET is "Name|INDEX=VALUE,INDEX=VALUE,...", the LV2 ports it sets.
+local dir, name, vst3_id, lv2_uri = arg[1], arg[2], arg[3], arg[4]
+
+local function fail (message)
+    print ("FAIL: " .. message)
+    io.stdout:flush ()
+    os.exit (3)
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local session = create_session (dir, name, 48000)
+if not session then fail ("cannot create the session") end
+local track = session:new_audio_track (2, 2, nil, 1, "Chorus", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+local function insert (id, kind)
+    local processor = ARDOUR.LuaAPI.new_plugin (session, id, kind, "")
+    if processor:isnil () then fail ("Ardour cannot insert " .. id) end
+    track:add_processor_by_index (processor, 0, nil, true)
+    return processor
+end
+
+local lv2 = insert (lv2_uri, ARDOUR.PluginType.LV2)
+local vst3 = insert (vst3_id, ARDOUR.PluginType.VST3)
+
+for i = 5, #arg do
+    local label, ports = arg[i]:match ("^(.-)|(.*)$")
+
+    -- Loading a VST3 preset file from Lua never returns in Ardour 7.3 (see the README's
+    -- "Tested hosts"), so those are only looked for.
+    local record = vst3:to_insert ():plugin (0):preset_by_label (label)
+    if not (record and record.valid) then fail ("Ardour does not list the VST3 preset " .. label) end
+
+    local plugin = lv2:to_insert ():plugin (0)
+    record = plugin:preset_by_label (label)
+    if not (record and record.valid) then fail ("Ardour does not list the LV2 preset " .. label) end
+    if not plugin:load_preset (record) then fail ("Ardour cannot load the LV2 preset " .. label) end
+
+    local controls = lv2:to_automatable ()
+    for index, value in ports:gmatch ("(%d+)=([^,]+)") do
+        local c = controls:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, tonumber (index)), false)
+        if string.pack ("f", c:get_value ()) ~= string.pack ("f", tonumber (value)) then
+            fail (string.format ("after loading %s, %s shows %.9g, not %s", label, c:name (), c:get_value (), value))
+        end
+    end
+    print ("presets: " .. label .. " listed for both formats and loads")
+    io.stdout:flush ()
+end
+
+close_session ()
+print ("presets: ok")
