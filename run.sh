@@ -2,7 +2,7 @@
 # Builds Vesmire, installs it for this user and renders a demo through it.
 #   ./run.sh              install what is missing, build, install the plug-in, render the demo
 #   ./run.sh --windows    cross-build the Windows x64 bundle into dist/windows/Vesmire.vst3
-#   ./run.sh --bench      build and run the engine benchmarks, print the summary
+#   ./run.sh --bench      time the built plug-in against the plain chorus and the framework's
 #   ./run.sh --package    make the release archives and their checksums in dist/
 #   ./run.sh --uninstall  remove what ./run.sh installed
 set -euo pipefail
@@ -19,8 +19,8 @@ case ${1:-} in
         scripts/build-windows.sh
         ;;
     --bench)
-        scripts/install-deps.sh build test
-        scripts/build.sh release vesmire_bench vesmire_memory_report -- -DVESMIRE_BUILD_BENCH=ON
+        scripts/install-deps.sh build test bench
+        scripts/build.sh release vesmire_bundle_bench vesmire_cost_probe vesmire_memory_report -- -DVESMIRE_BUILD_BENCH=ON
         scripts/run-bench.sh
         build/release/bench/vesmire_memory_report
         ;;

@@ -4,7 +4,10 @@
 // the calling thread's CPU time is read around each candidate's share of the round, so a
 // busy machine slows all of them alike and the per-round figures can be compared. The
 // input is copied and the parameter changes are made ready before the clock starts.
-// Usage: vesmire_bundle_bench [ROUNDS]   (bundle: VESMIRE_VST3_BUNDLE, or the one built here)
+// Usage: vesmire_bundle_bench [ROUNDS] [--csv FILE] [--only TEXT]
+//   the bundle: VESMIRE_VST3_BUNDLE, or the one built here; --csv also writes each candidate's
+//   median and best for a summary to read; --only runs just the candidates whose names hold
+//   TEXT, for a profiler such as callgrind to see one of them alone.
 
 #include "BuiltBundle.h"
 #include "PeerChorus.h"
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -134,7 +138,25 @@ std::string nameOf (ChorusEngine::InstructionSet set)
 
 int main (int argc, char** argv)
 {
-    const auto rounds = argc > 1 ? std::atoi (argv[1]) : 40;
+    int rounds = 40;
+    const char* csvPath = nullptr;
+    std::string only;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--csv") == 0 && i + 1 < argc)
+            csvPath = argv[++i];
+        else if (std::strcmp (argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else if (std::atoi (argv[i]) > 0)
+            rounds = std::atoi (argv[i]);
+        else
+        {
+            std::fprintf (stderr, "usage: vesmire_bundle_bench [ROUNDS] [--csv FILE] [--only TEXT]\n");
+            return 2;
+        }
+    }
+
     const juce::ScopedJuceInitialiser_GUI framework;
     auto factory = owned (builtBundle().getFactory());
 
@@ -204,6 +226,10 @@ int main (int argc, char** argv)
         for (size_t i = 0; i < candidates.size(); ++i)
         {
             auto& candidate = candidates[(i + (size_t) round) % candidates.size()];
+
+            if (candidate.name.find (only) == std::string::npos)
+                continue;
+
             blocks.refill (input);
             candidate.nsPerFrame.push_back (candidate.runRound (blocks) * 1.0e9 / framesPerRound);
         }
@@ -212,7 +238,30 @@ int main (int argc, char** argv)
     std::printf ("%-72s %10s %10s\n", "engine (48 kHz stereo, blocks of 512), median of rounds", "ns/frame", "best");
 
     for (const auto& c : candidates)
-        std::printf ("%-72s %10.1f %10.1f\n", c.name.c_str(), median (c.nsPerFrame), *std::min_element (c.nsPerFrame.begin(), c.nsPerFrame.end()));
+        if (! c.nsPerFrame.empty())
+            std::printf ("%-72s %10.1f %10.1f\n", c.name.c_str(), median (c.nsPerFrame), *std::min_element (c.nsPerFrame.begin(), c.nsPerFrame.end()));
+
+    if (csvPath != nullptr)
+    {
+        if (auto* csv = std::fopen (csvPath, "w"))
+        {
+            std::fprintf (csv, "engine,median_ns_per_frame,best_ns_per_frame\n");
+
+            for (const auto& c : candidates)
+                if (! c.nsPerFrame.empty())
+                    std::fprintf (csv, "\"%s\",%.3f,%.3f\n", c.name.c_str(), median (c.nsPerFrame), *std::min_element (c.nsPerFrame.begin(), c.nsPerFrame.end()));
+
+            std::fclose (csv);
+        }
+        else
+        {
+            std::fprintf (stderr, "bundle-bench: cannot write %s\n", csvPath);
+            return 1;
+        }
+    }
+
+    if (! only.empty())
+        return 0;
 
     const auto at = [&] (size_t i) { return median (candidates[i].nsPerFrame); };
     std::printf ("\nthe plain chorus costs %.2fx Vesmire as chosen at run time; Vesmire costs %.2fx the framework's chorus (AVX2 %.2fx, SSE2 %.2fx)\n",

@@ -1,6 +1,7 @@
 // Runs exactly N blocks through one engine, so an instruction counter such as
 // `valgrind --tool=callgrind` gives a repeatable cost per frame on a busy machine.
 // Usage: vesmire_cost_probe engine|reference|chorus BLOCKS BLOCK_SIZE
+// (the engine's loop: the widest the processor has, or VESMIRE_INSTRUCTION_SET's)
 
 #include "engine/ChorusEngine.h"
 #include "support/ReferenceEngine.h"
@@ -58,6 +59,8 @@ int main (int argc, char** argv)
         }
     }
 
-    std::printf ("%s: %d blocks of %d, last sample %g\n", which.c_str(), blocks, blockSize, (double) output.channel (0)[blockSize - 1]);
+    const auto set = chorus.getInstructionSet();
+    const auto loop = set == ChorusEngine::InstructionSet::avx512 ? "AVX-512" : set == ChorusEngine::InstructionSet::avx2 ? "AVX2" : "SSE2";
+    std::printf ("%s: %d blocks of %d, last sample %g, engine loop %s\n", which.c_str(), blocks, blockSize, (double) output.channel (0)[blockSize - 1], loop);
     return 0;
 }

@@ -98,7 +98,8 @@ private:
         as a finite number: "nan", "inf", "", "abc" and "1e999" do not. */
     static bool startsWithFiniteNumber (const juce::String& text)
     {
-        auto t = text.trimStart().getCharPointer();
+        const auto trimmed = text.trimStart();
+        auto t = trimmed.getCharPointer();
 
         if (*t == '+' || *t == '-')
             ++t;

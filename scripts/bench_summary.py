@@ -1,31 +1,59 @@
 #!/usr/bin/env python3
-"""Summarises a Google Benchmark JSON run of vesmire_bench: ns per stereo frame and real-time
-factor per engine, best of the repetitions (a busy machine only slows runs down), and the
-ratios the performance goals are stated in."""
-import json
+"""Prints the summary of a scripts/run-bench.sh run: the interleaved timing through the
+built bundle with cycles per frame at the processor's clock, the ratios the performance
+goals are stated in, and callgrind's instructions per frame.
+Usage: bench_summary.py DIR"""
+import csv
+import datetime
+import pathlib
+import platform
+import re
 import sys
 
+FRAMES_PER_BLOCK = 512
 
-def main(path):
-    runs = json.load(open(path))
-    best = {}
-    for b in runs["benchmarks"]:
-        if b.get("run_type") != "iteration":
-            continue
-        name = b["run_name"]
-        best[name] = min(best.get(name, float("inf")), b["ns_per_frame"])
-    ctx = runs["context"]
-    repetitions = runs["benchmarks"][0].get("repetitions", 1)
-    print(f"{ctx['date']}  {ctx['num_cpus']} CPUs at {ctx['mhz_per_cpu']} MHz (best of {repetitions} runs)")
-    print(f"{'engine':42} {'ns/frame':>9} {'x realtime':>11}")
-    for name, ns in best.items():
-        print(f"{name:42} {ns:9.1f} {1e9 / ns / 48000:11.0f}")
-    for size in (64, 512):
-        a = best[f"a/reference_engine/{size}"]
-        b = best[f"p1/processor_static/{size}"]
-        c = best[f"c/juce_dsp_chorus_float/{size}"]
-        print(f"block {size}: the plug-in is {a / b:.2f}x faster than the reference engine "
-              f"and costs {b / c:.2f}x the framework chorus per frame")
+
+def clock_mhz():
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("cpu MHz"):
+            return float(line.split(":")[1])
+    return None
+
+
+def processor_name():
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            return line.split(":")[1].strip()
+    return platform.processor()
+
+
+def instructions(directory, name, blocks):
+    text = (directory / f"{name}-{blocks}.callgrind").read_text()
+    return int(re.search(r"^summary:\s+(\d+)", text, re.M).group(1))
+
+
+def instructions_per_frame(directory, name):
+    return (instructions(directory, name, 300) - instructions(directory, name, 100)) / (200 * FRAMES_PER_BLOCK)
+
+
+def main(directory):
+    directory = pathlib.Path(directory)
+    rows = list(csv.DictReader(open(directory / "bundle.csv")))
+    mhz = clock_mhz()
+    print(f"{datetime.date.today()}  {processor_name()}, {sum(1 for l in open('/proc/cpuinfo') if l.startswith('processor'))} "
+          f"CPUs at {mhz:.0f} MHz; 48 kHz stereo, blocks of 512, median of the interleaved rounds")
+    print(f"{'engine':72} {'ns/frame':>9} {'cycles':>7}")
+    for row in rows:
+        ns = float(row["median_ns_per_frame"])
+        print(f"{row['engine']:72} {ns:9.1f} {ns * mhz / 1000:7.0f}")
+    print()
+    ratios = (directory / "bundle.txt").read_text().strip().split("\n\n")[-1]
+    print(ratios)
+    print()
+    print("instructions per stereo frame (callgrind, blocks of 512):")
+    for name, label in (("reference", "the chorus written plainly"), ("engine-avx2", "Vesmire's engine, AVX2 loop"),
+                        ("engine-sse2", "Vesmire's engine, SSE2 loop"), ("chorus", "juce::dsp::Chorus<float>")):
+        print(f"  {label:40} {instructions_per_frame(directory, name):7.1f}")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 # Usage: scripts/install-deps.sh GROUP...
 #   build      compilers, CMake, the JUCE modules and the libraries they link
 #   test       GoogleTest, Google Benchmark and a virtual X display for window tests
+#   bench      valgrind, whose callgrind counts instructions per frame
 #   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
 #   docs       plotting and picture tools for the user guide
@@ -17,6 +18,7 @@ declare -A packages=(
             lilv-utils sordi"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
                python3-pefile xvfb xauth x11-utils openbox imagemagick"
+    [bench]="valgrind libbenchmark-dev"
     [sanitizers]="clang libclang-rt-14-dev llvm"
     [docs]="python3-matplotlib python3-numpy python3-cairo fonts-dejavu-core fontconfig"
     [ardour]="ardour"

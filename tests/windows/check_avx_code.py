@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the Windows DLL's wide-register code: it carries an AVX loop (so it can dispatch to
-one), and no instruction moves a 256-bit register to or from the stack with an aligned move,
+one), and no instruction moves a 256- or 512-bit register to or from the stack with an aligned move,
 which would fault wherever mingw-w64's GCC leaves the stack only 16-byte aligned (GCC bug 54412).
 Usage: check_avx_code.py DLL"""
 import re
@@ -11,11 +11,11 @@ import sys
 def main(dll):
     listing = subprocess.run(["x86_64-w64-mingw32-objdump", "-d", "--no-show-raw-insn", dll],
                              check=True, capture_output=True, text=True).stdout
-    wide = [line for line in listing.splitlines() if "%ymm" in line]
+    wide = [line for line in listing.splitlines() if "%ymm" in line or "%zmm" in line]
     aligned_stack = [line.strip() for line in wide
                      if re.search(r"\bv(movapd|movaps|movdqa|movdqa64|movdqa32)\b", line)
                      and re.search(r"\(%r[sb]p", line)]
-    print(f"check-avx-code: {len(wide)} instructions use 256-bit registers; "
+    print(f"check-avx-code: {len(wide)} instructions use 256- or 512-bit registers; "
           f"{len(aligned_stack)} move them to or from the stack with aligned moves")
     if not wide:
         print("check-avx-code: FAIL: the DLL has no AVX code", file=sys.stderr)
