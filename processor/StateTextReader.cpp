@@ -64,6 +64,21 @@ bool StateTextReader::skipPast (const char* terminator) noexcept
     return true;
 }
 
+// A comment, processing instruction or CDATA section, when the text is at its opening;
+// one that never closes leaves nothing more to read, which the caller then refuses.
+bool StateTextReader::skipSection (const char* open, const char* close) noexcept
+{
+    if (! startsWith (open))
+        return false;
+
+    p += std::strlen (open);
+
+    if (! skipPast (close))
+        p = end;
+
+    return true;
+}
+
 void StateTextReader::skipWhitespace() noexcept
 {
     while (p < end && isBlank (*p))
@@ -89,24 +104,8 @@ bool StateTextReader::skipProlog() noexcept
     {
         skipWhitespace();
 
-        if (startsWith ("<!--"))
-        {
-            p += 4;
-
-            if (! skipPast ("-->"))
-                return false;
-        }
-        else if (startsWith ("<?"))
-        {
-            p += 2;
-
-            if (! skipPast ("?>"))
-                return false;
-        }
-        else
-        {
+        if (! skipSection ("<!--", "-->") && ! skipSection ("<?", "?>"))
             return peek() == '<' && atNameStart (1);
-        }
     }
 }
 
@@ -272,19 +271,9 @@ bool StateTextReader::readDocument() noexcept
                 if (--depth == 0)
                     return true;
             }
-            else if (startsWith ("<!--"))
+            else if (skipSection ("<!--", "-->") || skipSection ("<![CDATA[", "]]>"))
             {
-                p += 4;
-
-                if (! skipPast ("-->"))
-                    return false;
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                p += 9;
-
-                if (! skipPast ("]]>"))
-                    return false;
+                continue;
             }
             else if (atNameStart (1))
             {

@@ -41,6 +41,7 @@ private:
 
     bool startsWith (const char* prefix) const noexcept;
     bool skipPast (const char* terminator) noexcept;
+    bool skipSection (const char* open, const char* close) noexcept;
     void skipWhitespace() noexcept;
     bool atNameStart (std::size_t offset) const noexcept;
     void skipName() noexcept;

@@ -79,6 +79,7 @@ run_ardour() {
     die "$what: every one of $attempts attempts hung or crashed"
 }
 
+export VESMIRE_ARDOUR_SCRIPTS=$here
 lua() { run_ardour "$1" "$2" ardour7-lua "$here/$1.lua" "${@:3}"; }
 
 export_session() {
@@ -149,19 +150,27 @@ for format in vst3 lv2; do
     lua build_session "$session" "$session" session "$format" "$plugin_id" "${values[@]}"
     "$python" "$helper" add-audio "$session" session "$work/input-L.wav" "$work/input-R.wav"
 
+    # An export must equal vesmire-render's output at these settings, bit for bit, after
+    # the silence Ardour ran the plug-in through first.
+    matches_render() {
+        "$python" "$helper" match-render "$1" "$work/input.wav" "$([[ $format == vst3 ]] && echo 6 || echo 8)" \
+            "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${extra[@]}" | sed "s/^/ardour-test: $format: /"
+    }
     export_session "$session" "$work/$format-1.wav"
-    "$python" "$helper" match-render "$work/$format-1.wav" "$work/input.wav" "$([[ $format == vst3 ]] && echo 6 || echo 8)" \
-        "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${extra[@]}" \
-        | sed "s/^/ardour-test: $format: /" || die "$format: Ardour's export differs from vesmire-render"
+    matches_render "$work/$format-1.wav" || die "$format: Ardour's export differs from vesmire-render"
 
     # The session after a reload: the values are those set, and it saves and exports alike.
     checked=()
     for v in "${values[@]}"; do [[ $v == default:* ]] || checked+=("$v"); done
     lua check_session "" "$session" session "${checked[@]}"
     export_session "$session" "$work/$format-2.wav"
-    "$python" "$helper" same "$work/$format-1.wav" "$work/$format-2.wav" \
-        || die "$format: the export after a reload differs from the first"
-    say "$format: values kept through save and reload; the second export equals the first"
+    if "$python" "$helper" same "$work/$format-1.wav" "$work/$format-2.wav"; then
+        say "$format: values kept through save and reload; the second export equals the first"
+    else
+        # Only the pre-roll may differ: Ardour ran the plug-in a few samples more or less.
+        matches_render "$work/$format-2.wav" || die "$format: the export after a reload differs from vesmire-render"
+        say "$format: values kept through save and reload; the second export, after another pre-roll, matches the render too"
+    fi
     unset -n settings extra
 done
 

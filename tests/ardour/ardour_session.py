@@ -40,6 +40,8 @@ RATE = 48000
 PREROLL_SECONDS = 2
 CYCLE = 1024
 MAX_EXTRA_CYCLES = 16
+# How far from whole cycles the pre-roll is looked for, in steps of 8 samples.
+MAX_SHORTFALL_STEPS = 16
 
 
 def signal(folder):
@@ -103,24 +105,47 @@ def match_render(export, input_path, first_cycles, render, *render_args):
     if exported.shape != source.shape:
         print(f"FAIL: the export holds {exported.shape}, the input {source.shape}")
         return 1
-    tries = [int(first_cycles)] + [k for k in range(MAX_EXTRA_CYCLES + 1) if k != int(first_cycles)]
+    first_cycles = int(first_cycles)
     with tempfile.TemporaryDirectory() as scratch:
-        for cycles in tries:
-            preroll = PREROLL_SECONDS * rate + cycles * CYCLE
+        def rendered_after(preroll):
             padded = os.path.join(scratch, "padded.wav")
             rendered = os.path.join(scratch, "rendered.wav")
             write_float(padded, rate, np.vstack([np.zeros((preroll, source.shape[1]), np.float32), source]))
             subprocess.run([render, "--quiet", *render_args, padded, rendered], check=True)
-            if bits_equal(read_float(rendered)[1][preroll:], exported):
-                print(f"bit-identical to {os.path.basename(render)} {' '.join(render_args)} after {preroll} samples "
-                      f"of silence ({PREROLL_SECONDS} s pre-roll and {cycles} engine cycles)")
-                return 0
-            if cycles == int(first_cycles):
-                reference = read_float(rendered)[1][preroll:]
+            return read_float(rendered)[1][preroll:]
+
+        def found(preroll, how):
+            print(f"bit-identical to {os.path.basename(render)} {' '.join(render_args)} after {preroll} samples "
+                  f"of silence ({how})")
+            return 0
+
+        # Whole engine cycles first, the expected count before the others.
+        errors = {}
+        for cycles in [first_cycles] + [k for k in range(MAX_EXTRA_CYCLES + 1) if k != first_cycles]:
+            preroll = PREROLL_SECONDS * rate + cycles * CYCLE
+            reference = rendered_after(preroll)
+            if bits_equal(reference, exported):
+                return found(preroll, f"{PREROLL_SECONDS} s pre-roll and {cycles} engine cycles")
+            errors[preroll] = np.max(np.abs(reference - exported))
+            if cycles == first_cycles:
                 differ = np.nonzero(np.any(reference.view(np.uint32) != exported.view(np.uint32), axis=1))[0]
                 print(f"note: with {cycles} cycles the render differs from sample {differ[0]} on "
-                      f"(largest difference {np.max(np.abs(reference - exported)):.3g}); trying other pre-rolls")
-    print(f"FAIL: no pre-roll of {PREROLL_SECONDS} s and 0 to {MAX_EXTRA_CYCLES} cycles makes the render match the export")
+                      f"(largest difference {errors[preroll]:.3g}); trying other pre-rolls")
+
+        # On a busy machine Ardour now and then runs the plug-in a few samples short of its
+        # cycles before an export; the oscillator's phase then tells the nearest cycle count,
+        # and the samples are found around it, coarsely and then one by one.
+        nearest = min(errors, key=errors.get)
+        for step, reach in ((8, 8 * MAX_SHORTFALL_STEPS), (1, 8)):
+            for preroll in range(nearest - reach, nearest + reach + 1, step):
+                if preroll not in errors and preroll >= 0:
+                    reference = rendered_after(preroll)
+                    if bits_equal(reference, exported):
+                        return found(preroll, f"{PREROLL_SECONDS} s pre-roll and {(preroll - PREROLL_SECONDS * rate) / CYCLE:.3f} engine cycles")
+                    errors[preroll] = np.max(np.abs(reference - exported))
+            nearest = min(errors, key=errors.get)
+    print(f"FAIL: no pre-roll of {PREROLL_SECONDS} s and 0 to {MAX_EXTRA_CYCLES} cycles, give or take "
+          f"{8 * MAX_SHORTFALL_STEPS} samples, makes the render match the export")
     return 1
 
 

@@ -5,33 +5,12 @@
 --   default:INDEX=VALUE names a value Ardour must show at insert instead of setting it.
 local dir, name, format, plugin_id = arg[1], arg[2], arg[3], arg[4]
 
-local function fail (message)
-    print ("FAIL: " .. message)
-    io.stdout:flush ()
-    os.exit (3)
-end
+dofile (os.getenv ("VESMIRE_ARDOUR_SCRIPTS") .. "/vesmire_session.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local session = create_session (dir, name, 48000)
-if not session then fail ("cannot create the session") end
-
-local track = session:new_audio_track (2, 2, nil, 1, "Chorus", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-track:input ():disconnect_all (nil)
-
+local session, track = open_session (dir, name, true)
 local kind = format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
-local processor = ARDOUR.LuaAPI.new_plugin (session, plugin_id, kind, "")
-if processor:isnil () then fail ("Ardour cannot insert " .. plugin_id) end
-track:add_processor_by_index (processor, 0, nil, true)
-
-local controls = processor:to_automatable ()
-local function control (index)
-    local c = controls:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
-    if c:isnil () then fail ("no control " .. index) end
-    return c
-end
-
--- Floats as the plug-in and Ardour keep them: compare at single precision.
-local function same (a, b) return string.pack ("f", a) == string.pack ("f", b) end
+local processor = insert_plugin (session, track, plugin_id, kind)
+local function control (index) return plugin_control (processor, index) end
 
 for i = 5, #arg do
     local check_only = arg[i]:sub (1, 8) == "default:"
@@ -39,10 +18,10 @@ for i = 5, #arg do
     index, value = tonumber (index), tonumber (value)
     if check_only then
         local shown = control (index):get_value ()
-        if not same (shown, value) then fail (string.format ("%s shows %g at insert, not %g", control (index):name (), shown, value)) end
+        if not same_float (shown, value) then fail (string.format ("%s shows %g at insert, not %g", control (index):name (), shown, value)) end
     else
         control (index):set_value (value, PBD.GroupControlDisposition.NoGroup)
-        if not same (control (index):get_value (), value) then fail (control (index):name () .. " did not take its value") end
+        if not same_float (control (index):get_value (), value) then fail (control (index):name () .. " did not take its value") end
     end
 end
 

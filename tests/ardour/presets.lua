@@ -5,26 +5,11 @@
 --   PRESET is "Name|INDEX=VALUE,INDEX=VALUE,...", the LV2 ports it sets.
 local dir, name, vst3_id, lv2_uri = arg[1], arg[2], arg[3], arg[4]
 
-local function fail (message)
-    print ("FAIL: " .. message)
-    io.stdout:flush ()
-    os.exit (3)
-end
+dofile (os.getenv ("VESMIRE_ARDOUR_SCRIPTS") .. "/vesmire_session.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local session = create_session (dir, name, 48000)
-if not session then fail ("cannot create the session") end
-local track = session:new_audio_track (2, 2, nil, 1, "Chorus", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-
-local function insert (id, kind)
-    local processor = ARDOUR.LuaAPI.new_plugin (session, id, kind, "")
-    if processor:isnil () then fail ("Ardour cannot insert " .. id) end
-    track:add_processor_by_index (processor, 0, nil, true)
-    return processor
-end
-
-local lv2 = insert (lv2_uri, ARDOUR.PluginType.LV2)
-local vst3 = insert (vst3_id, ARDOUR.PluginType.VST3)
+local session, track = open_session (dir, name, true)
+local lv2 = insert_plugin (session, track, lv2_uri, ARDOUR.PluginType.LV2)
+local vst3 = insert_plugin (session, track, vst3_id, ARDOUR.PluginType.VST3)
 
 for i = 5, #arg do
     local label, ports = arg[i]:match ("^(.-)|(.*)$")
@@ -39,10 +24,9 @@ for i = 5, #arg do
     if not (record and record.valid) then fail ("Ardour does not list the LV2 preset " .. label) end
     if not plugin:load_preset (record) then fail ("Ardour cannot load the LV2 preset " .. label) end
 
-    local controls = lv2:to_automatable ()
     for index, value in ports:gmatch ("(%d+)=([^,]+)") do
-        local c = controls:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, tonumber (index)), false)
-        if string.pack ("f", c:get_value ()) ~= string.pack ("f", tonumber (value)) then
+        local c = plugin_control (lv2, tonumber (index))
+        if not same_float (c:get_value (), tonumber (value)) then
             fail (string.format ("after loading %s, %s shows %.9g, not %s", label, c:name (), c:get_value (), value))
         end
     end

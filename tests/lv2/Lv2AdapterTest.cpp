@@ -2,6 +2,8 @@
 // parameter ports reach the plug-in, its state carries them, and its window tells the
 // host about values the plug-in changed itself by writing the ports.
 
+#include "tools/presets/UridMap.h"
+
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -27,30 +29,7 @@ namespace
 {
 constexpr uint32_t blockSize = 256;
 
-class UridMap
-{
-public:
-    LV2_URID find (const char* uri)
-    {
-        const auto [it, added] = ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1));
-
-        if (added)
-            uris.push_back (it->first.c_str());
-
-        return it->second;
-    }
-
-    const char* name (LV2_URID urid) const { return urid >= 1 && urid <= uris.size() ? uris[urid - 1] : nullptr; }
-
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle h, const char* uri)
-                       { return static_cast<UridMap*> (h)->find (uri); } };
-    LV2_URID_Unmap unmap { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid)
-                           { return static_cast<UridMap*> (h)->name (urid); } };
-
-private:
-    std::map<std::string, LV2_URID> ids;
-    std::vector<const char*> uris;
-};
+using vesmire::presets::UridMap;
 
 /** The built bundle in a lilv world of its own, with the features the plug-in needs. */
 class Lv2Host : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "HostWindow.h"
 #include "PlugFrame.h"
 #include "VBlank.h"
+#include "Vst3ParameterIds.h"
 #include "Vst3Plugin.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ using namespace vesmire::test;
 
 namespace
 {
-constexpr Vst::ParamID depthId = 95472323u;
-constexpr Vst::ParamID sineId = 3530381u;
-constexpr Vst::ParamID triangleId = 1497762312u;
+constexpr auto depthId = Vst3ParameterIds::depth;
+constexpr auto sineId = Vst3ParameterIds::sine;
+constexpr auto triangleId = Vst3ParameterIds::triangle;
 
 // Waits are polls; a loaded machine only makes them take longer.
 constexpr std::chrono::seconds paintTimeout { 60 };
@@ -121,6 +122,16 @@ protected:
             << "nothing changed after " << after << ", even with a forced repaint";
     }
 
+    /** The window now, checked to differ from before inside the area and nowhere else. */
+    WindowCapture expectChangedOnlyIn (const WindowCapture& before, Area area, const char* areaName)
+    {
+        auto after = window->captureClientArea();
+        const auto inside = after.countDifferences (before, area);
+        EXPECT_GT (inside, 0) << "nothing changed in " << areaName;
+        EXPECT_EQ (after.countDifferences (before, wholeWindow), inside) << "pixels changed outside " << areaName;
+        return after;
+    }
+
     IPtr<IPluginFactory> factory;
     std::unique_ptr<Vst3Plugin> plugin;
     std::unique_ptr<HostWindow> window;
@@ -205,13 +216,9 @@ TEST_F (WindowsEditor, DepthSetThroughTheControllerShowsInItsValueBox)
     EXPECT_EQ (toUtf8 (text), "1500");
 
     waitForRepaint (before, depthValueBox, "the host set Depth");
-    const auto after = window->captureClientArea();
-    keep (after, "depth-1500");
 
     // Only the Depth knob moved: its dial and its value box.
-    const auto inKnob = after.countDifferences (before, depthKnob);
-    EXPECT_GT (inKnob, 0);
-    EXPECT_EQ (after.countDifferences (before, wholeWindow), inKnob) << "pixels changed outside the Depth knob";
+    keep (expectChangedOnlyIn (before, depthKnob, "the Depth knob"), "depth-1500");
 }
 
 TEST_F (WindowsEditor, ClickOnTriangleReachesTheHostAsTwoGestures)
@@ -245,10 +252,7 @@ TEST_F (WindowsEditor, ClickOnTriangleReachesTheHostAsTwoGestures)
     EXPECT_EQ (plugin->controller->getParamNormalized (triangleId), 1.0);
 
     waitForRepaint (before, shapeSwitches, "a click on Triangle");
-    const auto after = window->captureClientArea();
-    const auto inSwitches = after.countDifferences (before, shapeSwitches);
-    EXPECT_GT (inSwitches, 0);
-    EXPECT_EQ (after.countDifferences (before, wholeWindow), inSwitches) << "pixels changed outside the shape switches";
+    expectChangedOnlyIn (before, shapeSwitches, "the shape switches");
 }
 
 TEST_F (WindowsEditor, AnswersAsAFixedSizeView)

@@ -1,4 +1,5 @@
 #include "Lv2PresetWriter.h"
+#include "UridMap.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -22,40 +23,6 @@ namespace
 {
 constexpr uint32_t blockSize = 512;
 constexpr double sampleRate = 48000.0;
-
-/** The URI-to-number map a host gives its plug-ins. */
-class UridMap
-{
-public:
-    UridMap()
-    {
-        map.handle = this;
-        map.map = [] (LV2_URID_Map_Handle handle, const char* uri)
-        { return static_cast<UridMap*> (handle)->find (uri); };
-        unmap.handle = this;
-        unmap.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-        { return static_cast<UridMap*> (handle)->name (urid); };
-    }
-
-    LV2_URID find (const char* uri)
-    {
-        const auto [it, added] = ids.emplace (uri, static_cast<LV2_URID> (uris.size() + 1));
-
-        if (added)
-            uris.push_back (it->first.c_str());
-
-        return it->second;
-    }
-
-    const char* name (LV2_URID urid) const { return urid >= 1 && urid <= uris.size() ? uris[urid - 1] : nullptr; }
-
-    LV2_URID_Map map {};
-    LV2_URID_Unmap unmap {};
-
-private:
-    std::map<std::string, LV2_URID> ids;
-    std::vector<const char*> uris;
-};
 
 struct WorldDeleter
 {

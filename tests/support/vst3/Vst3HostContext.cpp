@@ -35,6 +35,21 @@ std::string toUtf8 (const Vst::TChar* text)
     return out;
 }
 
+namespace
+{
+template <typename Map, typename Value>
+tresult copyStored (const Map& stored, Vst::IAttributeList::AttrID id, Value& value)
+{
+    const auto it = stored.find (id);
+
+    if (it == stored.end())
+        return kResultFalse;
+
+    value = it->second;
+    return kResultOk;
+}
+} // namespace
+
 std::string toUtf8 (const char8* text) { return text != nullptr ? std::string (text) : std::string(); }
 
 tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value)
@@ -45,13 +60,7 @@ tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value)
 
 tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value)
 {
-    const auto it = ints.find (id);
-
-    if (it == ints.end())
-        return kResultFalse;
-
-    value = it->second;
-    return kResultOk;
+    return copyStored (ints, id, value);
 }
 
 tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value)
@@ -62,13 +71,7 @@ tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value)
 
 tresult PLUGIN_API AttributeList::getFloat (AttrID id, double& value)
 {
-    const auto it = floats.find (id);
-
-    if (it == floats.end())
-        return kResultFalse;
-
-    value = it->second;
-    return kResultOk;
+    return copyStored (floats, id, value);
 }
 
 tresult PLUGIN_API AttributeList::setString (AttrID id, const Vst::TChar* string)
