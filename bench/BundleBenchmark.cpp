@@ -129,11 +129,6 @@ double median (std::vector<double> values)
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-std::string nameOf (ChorusEngine::InstructionSet set)
-{
-    return set == ChorusEngine::InstructionSet::avx512 ? "AVX-512" : set == ChorusEngine::InstructionSet::avx2 ? "AVX2" : "SSE2";
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -176,7 +171,7 @@ int main (int argc, char** argv)
     bench::preparePeerChorus (peer, sampleRate, blockSize);
 
     int step = 0;
-    const auto widestName = "Vesmire, " + nameOf (ChorusEngine::widestSupported()) + " loop (chosen at run time)";
+    const auto widestName = std::string ("Vesmire, ") + ChorusEngine::nameOf (ChorusEngine::widestSupported()) + " loop (chosen at run time)";
 
     std::vector<Candidate> candidates {
         { "the chorus written plainly, per sample", [&] (Blocks& b) {

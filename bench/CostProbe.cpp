@@ -59,8 +59,7 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto set = chorus.getInstructionSet();
-    const auto loop = set == ChorusEngine::InstructionSet::avx512 ? "AVX-512" : set == ChorusEngine::InstructionSet::avx2 ? "AVX2" : "SSE2";
-    std::printf ("%s: %d blocks of %d, last sample %g, engine loop %s\n", which.c_str(), blocks, blockSize, (double) output.channel (0)[blockSize - 1], loop);
+    std::printf ("%s: %d blocks of %d, last sample %g, engine loop %s\n", which.c_str(), blocks, blockSize, (double) output.channel (0)[blockSize - 1],
+                 ChorusEngine::nameOf (chorus.getInstructionSet()));
     return 0;
 }

@@ -12,7 +12,6 @@
 namespace vesmire
 {
 
-
 bool ChorusEngine::prepare (double sampleRate)
 {
     if (! supportsSampleRate (sampleRate))
@@ -201,6 +200,18 @@ ChorusEngine::InstructionSet ChorusEngine::widestSupported() noexcept
             return set;
 
     return InstructionSet::sse2;
+}
+
+const char* ChorusEngine::nameOf (InstructionSet set) noexcept
+{
+    switch (set)
+    {
+        case InstructionSet::avx512: return "AVX-512";
+        case InstructionSet::avx2: return "AVX2";
+        case InstructionSet::sse2: break;
+    }
+
+    return "SSE2";
 }
 
 ChorusEngine::InstructionSet ChorusEngine::chosenInstructionSet() noexcept

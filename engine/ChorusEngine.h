@@ -82,6 +82,9 @@ public:
     static bool supports (InstructionSet) noexcept;
     static InstructionSet widestSupported() noexcept;
 
+    /** How people name the set: "SSE2", "AVX2", "AVX-512". */
+    static const char* nameOf (InstructionSet) noexcept;
+
     /** What a new engine runs: the widest set the processor supports, unless the
         environment variable VESMIRE_INSTRUCTION_SET names a narrower one ("sse2", "avx2"),
         a way to compare the paths in a host and to step around a processor that misbehaves. */

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace vesmire;
 using namespace vesmire::test;
 
@@ -78,7 +81,13 @@ protected:
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, BitExactness, ::testing::Values (InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512),
-                          [] (const auto& set) { return set.param == InstructionSet::avx512 ? "AVX512" : set.param == InstructionSet::avx2 ? "AVX2" : "SSE2"; });
+                          [] (const auto& set)
+                          {
+                              // Test names take letters and digits only.
+                              std::string name = ChorusEngine::nameOf (set.param);
+                              name.erase (std::remove (name.begin(), name.end(), '-'), name.end());
+                              return name;
+                          });
 
 TEST_P (BitExactness, StaticSettingsStereoAndMono)
 {

@@ -291,8 +291,7 @@ TEST (ChorusEngine, SettingsThatAreNotNumbersKeepTheirLastFiniteValue)
 TEST (ChorusEngine, RunsTheWidestInstructionSetTheProcessorHasUnlessToldOtherwise)
 {
     const auto widest = ChorusEngine::widestSupported();
-    std::printf ("the engine runs its %s loop on this processor\n",
-                 widest == ChorusEngine::InstructionSet::avx512 ? "AVX-512" : widest == ChorusEngine::InstructionSet::avx2 ? "AVX2" : "SSE2");
+    std::printf ("the engine runs its %s loop on this processor\n", ChorusEngine::nameOf (widest));
     EXPECT_TRUE (ChorusEngine::supports (ChorusEngine::InstructionSet::sse2));
 
     if (std::getenv ("VESMIRE_INSTRUCTION_SET") == nullptr)
