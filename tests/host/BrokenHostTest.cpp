@@ -7,12 +7,14 @@
 #include "Vst3ParameterChanges.h"
 #include "Vst3ParameterIds.h"
 #include "Vst3Plugin.h"
+#include "processor/StateDocumentLimits.h"
 #include "processor/StateEnvelope.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -251,11 +253,10 @@ TEST (BrokenHost, UnsupportedSampleRatesGiveSilenceUntilARealRate)
 
 namespace
 {
-/** The limits a restore holds a state's text to. */
-constexpr int maxDepth = 16;
-constexpr int maxElements = 4096;
-constexpr int maxAttributes = 64;
-constexpr std::size_t maxBytes = 1 << 20;
+constexpr int maxDepth = StateDocumentLimits::maxDepth;
+constexpr int maxElements = StateDocumentLimits::maxElements;
+constexpr int maxAttributes = StateDocumentLimits::maxAttributesPerElement;
+constexpr std::size_t maxBytes = StateDocumentLimits::maxBytes;
 
 /** A state as deep and as large as the limits allow: the nesting at its deepest, every
     element there may be, and as many attributes as fit in the size allowed. */
@@ -298,7 +299,8 @@ std::string largestAllowedDocument (int depth)
 
 std::vector<char> envelope (const std::string& text)
 {
-    std::vector<char> blob (StateEnvelope::headerSize);
+    // The header, the text, and the zero byte after it.
+    std::vector<char> blob ((size_t) StateEnvelope::headerSize + text.size() + 1, 0);
 
     for (int i = 0; i < 4; ++i)
     {
@@ -306,8 +308,7 @@ std::vector<char> envelope (const std::string& text)
         blob[(size_t) (4 + i)] = static_cast<char> ((text.size() >> (8 * i)) & 0xff);
     }
 
-    blob.insert (blob.end(), text.begin(), text.end());
-    blob.push_back (0);
+    std::copy (text.begin(), text.end(), blob.begin() + StateEnvelope::headerSize);
     return blob;
 }
 
