@@ -31,6 +31,13 @@ const LV2_URID_Map* findMap (const LV2_Feature* const* features)
 
 PortAdapter* adapterOf (LV2_Handle handle) { return static_cast<PortAdapter*> (handle); }
 
+// The state is the framework's: saving and restoring pass straight through to it.
+const LV2_State_Interface* innerStateInterface()
+{
+    const auto* plugin = InnerLibrary::get().plugin;
+    return plugin->extension_data != nullptr ? static_cast<const LV2_State_Interface*> (plugin->extension_data (LV2_STATE__interface)) : nullptr;
+}
+
 void startSequence (std::vector<std::uint8_t>& buffer, uint32_t bodySize, LV2_URID sequenceType)
 {
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
@@ -287,14 +294,14 @@ bool PortAdapter::takeReport (std::size_t parameter, std::uint32_t& generationSe
 LV2_State_Status PortAdapter::store (LV2_Handle handle, LV2_State_Store_Function storeFunction, LV2_State_Handle state,
                                      uint32_t flags, const LV2_Feature* const* features)
 {
-    const auto* innerState = static_cast<const LV2_State_Interface*> (InnerLibrary::get().plugin->extension_data (LV2_STATE__interface));
+    const auto* innerState = innerStateInterface();
     return innerState != nullptr ? innerState->save (adapterOf (handle)->inner, storeFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
 }
 
 LV2_State_Status PortAdapter::restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle state,
                                        uint32_t flags, const LV2_Feature* const* features)
 {
-    const auto* innerState = static_cast<const LV2_State_Interface*> (InnerLibrary::get().plugin->extension_data (LV2_STATE__interface));
+    const auto* innerState = innerStateInterface();
     return innerState != nullptr ? innerState->restore (adapterOf (handle)->inner, retrieveFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
 }
 
