@@ -2,7 +2,8 @@
 # Installs the Debian packages that the named tasks need, skipping what is present.
 # Usage: scripts/install-deps.sh GROUP...
 #   build      compilers, CMake, the JUCE modules and the libraries they link
-#   test       GoogleTest, Google Benchmark, a virtual X display and XTest input for window tests
+#   test       GoogleTest, Google Benchmark, a virtual X display and XTest input for window tests,
+#              suil for the LV2 window test
 #   bench      valgrind, whose callgrind counts instructions per frame
 #   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
@@ -20,7 +21,7 @@ declare -A packages=(
              libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev libx11-dev libxext-dev
              libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3 liblilv-dev"
     [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac libxtst-dev
-            lilv-utils sordi"
+            lilv-utils sordi libsuil-dev"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
                python3-pefile xvfb xauth x11-utils openbox imagemagick"
     [bench]="valgrind libbenchmark-dev"
