@@ -12,6 +12,13 @@ constexpr juce::uint32 valueTextColour = 0xffa1a1b0;
 constexpr int radioGroupId = 1;
 constexpr int windowWidth = 450, windowHeight = 375;
 constexpr float pictureWidth = 450.0f, pictureHeight = 310.0f;
+
+// The focus ring around a knob lies on its well's rim: outside the thumb (at most 57 from the
+// dial's centre) and inside the value box (62.5 below it). Its centre is the dial's, rounded
+// to a whole pixel so that the ring's edges fall on pixels at 100% and 200%.
+constexpr float knobRingRadius = 60.0f, knobRingCentreY = 62.0f;
+// Where the framework's switch starts its text, after its tick box.
+constexpr float switchTextX = 26.0f, switchFontHeight = 15.0f;
 } // namespace
 
 VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor& owner,
@@ -60,6 +67,10 @@ VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor&
     lfoTypeGroup.addAndMakeVisible (triangleButton);
     triangleButton.setRadioGroupId (radioGroupId);
     triangleAttachment = std::make_unique<ButtonAttachment> (parameterTree, ParameterIDs::triangle, triangleButton);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &rateSlider, &depthSlider, &blendSlider, &lowCutSlider, &volumeSlider,
+                                                                   &tempoScaleBox, &sineButton, &triangleButton })
+        focusRing.add (*control);
 }
 
 VesmireAudioProcessorEditor::~VesmireAudioProcessorEditor() = default;
@@ -103,6 +114,37 @@ void VesmireAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto background = juce::ImageCache::getFromMemory (BinaryData::bg3_png, BinaryData::bg3_pngSize);
     g.drawImageAt (background, 0, 0);
+}
+
+void VesmireAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    focusRing.paint (g);
+}
+
+juce::Path VesmireAudioProcessorEditor::focusOutline (const juce::Component& control) const
+{
+    const auto bounds = getLocalArea (&control, control.getLocalBounds()).toFloat();
+    juce::Path outline;
+
+    if (dynamic_cast<const Knob*> (&control) != nullptr)
+    {
+        const auto centre = juce::Point<float> (bounds.getCentreX(), bounds.getY() + knobRingCentreY);
+        outline.addEllipse (juce::Rectangle<float> (2.0f * knobRingRadius, 2.0f * knobRingRadius).withCentre (centre));
+    }
+    else if (const auto* button = dynamic_cast<const juce::ToggleButton*> (&control))
+    {
+        // Around the tick box and the text, all a switch draws: the two switches' areas overlap.
+        // Whole units wide, so that the ring's edges fall on pixels.
+        const auto textWidth = std::ceil (juce::Font (switchFontHeight).getStringWidthFloat (button->getButtonText()));
+        outline.addRoundedRectangle (bounds.getX() + 1.0f, bounds.getY() + 3.0f, switchTextX + textWidth + 4.0f, bounds.getHeight() - 6.0f, 5.0f);
+    }
+    else
+    {
+        // Just outside the menu's box, on the black strip.
+        outline.addRoundedRectangle (bounds.expanded (3.0f), 6.0f);
+    }
+
+    return outline;
 }
 
 void VesmireAudioProcessorEditor::resized()

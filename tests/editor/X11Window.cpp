@@ -149,16 +149,14 @@ XImage* pixelsOf (Display* display, ::Window window, int width, int height)
 
     return image;
 }
-} // namespace
 
-X11Capture X11Window::capture() const
+X11Capture captureWindow (Display* display, ::Window window)
 {
     XWindowAttributes attributes {};
 
     if (XGetWindowAttributes (display, window, &attributes) == 0)
         return {};
 
-    // What the window shows: the host's own pixels and the plug-in's window over them.
     auto* image = pixelsOf (display, window, attributes.width, attributes.height);
 
     if (image == nullptr)
@@ -175,6 +173,24 @@ X11Capture X11Window::capture() const
 
     XDestroyImage (image);
     return result;
+}
+} // namespace
+
+X11Display::X11Display()
+    : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        throw std::runtime_error ("no X display");
+}
+
+X11Display::~X11Display() { XCloseDisplay (display); }
+
+X11Capture X11Display::capture (XWindowId window) const { return captureWindow (display, window); }
+
+X11Capture X11Window::capture() const
+{
+    // What the window shows: the host's own pixels and the plug-in's window over them.
+    return captureWindow (display, window);
 }
 
 bool X11Window::viewHasPainted() const

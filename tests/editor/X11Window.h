@@ -28,6 +28,24 @@ struct X11Capture
     bool writePpm (const std::string& path) const;
 };
 
+/** A connection of the caller's own to the X display, for reading what any window on it shows. */
+class X11Display
+{
+public:
+    X11Display();
+    ~X11Display();
+
+    X11Display (const X11Display&) = delete;
+    X11Display& operator= (const X11Display&) = delete;
+
+    /** What the window shows now; empty (0 x 0) while the server cannot show it, as while a
+        window manager has it unmapped or is moving its frame. */
+    X11Capture capture (XWindowId window) const;
+
+private:
+    _XDisplay* display = nullptr;
+};
+
 /** A top-level X window of the kind a Linux host gives a plug-in's window to embed itself in,
     filled with a colour no plug-in draws until the plug-in covers it. How the host serves the
     plug-in while it waits (its run loop, an idle call) is the host's: serveOnce. */
