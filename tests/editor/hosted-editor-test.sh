@@ -2,8 +2,8 @@
 # Runs a test program that embeds the built plug-in's window (the VST3 view or the LV2 UI) in
 # an X window of the test's own at 100% and at the host's scale of 125-200%, keeps what the
 # window showed at each scale, then checks each picture against vesmire-snapshot's at the same
-# scale and measures how sharp the background's edges are against 100% (at least 0.85 at 150%
-# and 200%).
+# scale and measures how sharp the background's edges are against 100%: at least 0.85 at
+# every scale.
 # Usage: hosted-editor-test.sh TESTS SNAPSHOT_TOOL WORK_DIR  (needs an X display)
 #   TESTS writes hosted-100.ppm, hosted-125.ppm ... hosted-200.ppm into $VESMIRE_EDITOR_CAPTURES.
 set -euo pipefail
@@ -33,9 +33,7 @@ for scale in 1 1.25 1.5 1.75 2; do
         echo -n "hosted at $pct%: " && "$python" "$here/compare_window.py" "$work/hosted-$pct.png" "$work/expected-$pct.png" \
             || failures=$((failures + 1))
     fi
-    minimum=()
-    [[ $pct == 150 || $pct == 200 ]] && minimum=(0.85)
-    "$python" "$here/measure_sharpness.py" "hosted at $pct%" "$work/hosted-100.png" "$work/hosted-$pct.png" "$scale" "${minimum[@]}" \
+    "$python" "$here/measure_sharpness.py" "hosted at $pct%" "$work/hosted-100.png" "$work/hosted-$pct.png" "$scale" 0.85 \
         || failures=$((failures + 1))
 done
 rm -f "$work"/*.ppm
