@@ -37,7 +37,8 @@ const LV2_State_Interface* innerStateInterface()
 }
 } // namespace
 
-PortAdapter::PortAdapter (LV2_Handle innerInstance, AudioEntry& audioEntry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map)
+PortAdapter::PortAdapter (LV2_Handle innerInstance, AudioEntry& audioEntry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map,
+                          double sampleRate)
     : inner (innerInstance)
     , entry (audioEntry)
     , hostOptions (std::move (options))
@@ -54,9 +55,16 @@ PortAdapter::PortAdapter (LV2_Handle innerInstance, AudioEntry& audioEntry, std:
     , atomBlank (map.map (map.handle, LV2_ATOM__Blank))
     , atomUrid (map.map (map.handle, LV2_ATOM__URID))
     , timePosition (map.map (map.handle, LV2_TIME__Position))
-    , timeBeatsPerMinute (map.map (map.handle, LV2_TIME__beatsPerMinute))
+    , timeFrame (map.map (map.handle, LV2_TIME__frame))
     , timeSpeed (map.map (map.handle, LV2_TIME__speed))
+    , timeBeatsPerMinute (map.map (map.handle, LV2_TIME__beatsPerMinute))
+    , timeBar (map.map (map.handle, LV2_TIME__bar))
+    , timeBarBeat (map.map (map.handle, LV2_TIME__barBeat))
+    , timeBeat (map.map (map.handle, LV2_TIME__beat))
+    , timeBeatsPerBar (map.map (map.handle, LV2_TIME__beatsPerBar))
+    , timeBeatUnit (map.map (map.handle, LV2_TIME__beatUnit))
     , pluginUrid (map.map (map.handle, InnerLibrary::get().plugin->URI))
+    , time (sampleRate)
 {
     lv2_atom_forge_init (&forge, &map);
 
@@ -95,7 +103,7 @@ LV2_Handle PortAdapter::instantiate (const LV2_Descriptor*, double sampleRate, c
         return nullptr;
     }
 
-    auto* adapter = new (std::nothrow) PortAdapter (innerInstance, *entry, std::move (options), *map);
+    auto* adapter = new (std::nothrow) PortAdapter (innerInstance, *entry, std::move (options), *map, sampleRate);
 
     if (adapter == nullptr)
         library.plugin->cleanup (innerInstance);
@@ -160,10 +168,10 @@ void PortAdapter::process (uint32_t frames) noexcept
         return;
     }
 
-    entry.setTransport (transportFor());
+    entry.setTransport (time.transport());
     takePorts();
 
-    // The host's messages at their frames: the run up to each, then its value.
+    // The host's messages at their frames: the run up to each, then what it says.
     uint32_t done = 0;
     const float* inputs[] = { audio[0], audio[1] };
     float* outputs[] = { audio[2], audio[3] };
@@ -173,6 +181,7 @@ void PortAdapter::process (uint32_t frames) noexcept
         const float* in[] = { inputs[0] != nullptr ? inputs[0] + done : nullptr, inputs[1] != nullptr ? inputs[1] + done : nullptr };
         float* out[] = { outputs[0] != nullptr ? outputs[0] + done : nullptr, outputs[1] != nullptr ? outputs[1] + done : nullptr };
         entry.process (in, out, 2, static_cast<int> (end - done));
+        time.advance (end - done);
         done = end;
     };
 
@@ -181,9 +190,11 @@ void PortAdapter::process (uint32_t frames) noexcept
         LV2_ATOM_SEQUENCE_FOREACH (hostIn, event)
         {
             float value = 0.0f;
+            HostTime::Position position;
             const auto parameter = parameterSetBy (*event, value);
+            const auto moved = positionIn (*event, position);
 
-            if (parameter < 0)
+            if (parameter < 0 && ! moved)
                 continue;
 
             // Held to the run, and to the order of what came before it.
@@ -192,8 +203,16 @@ void PortAdapter::process (uint32_t frames) noexcept
             if (frame > done)
                 processUpTo (frame);
 
-            hostMovedAfter[(std::size_t) parameter].store (entry.ownChangeCount (parameter));
-            entry.setHostPlainValue (parameter, value);
+            if (moved)
+            {
+                time.take (position);
+                entry.setTransport (time.transport());
+            }
+            else
+            {
+                hostMovedAfter[(std::size_t) parameter].store (entry.ownChangeCount (parameter));
+                entry.setHostPlainValue (parameter, value);
+            }
         }
     }
 
@@ -234,42 +253,30 @@ void PortAdapter::takePorts() noexcept
     }
 }
 
-Transport PortAdapter::transportFor() const noexcept
+bool PortAdapter::positionIn (const LV2_Atom_Event& event, HostTime::Position& position) const noexcept
 {
-    // What the framework would make of the run's own time:Position, the last of them.
-    Transport transport;
+    if (event.body.type != atomObject && event.body.type != atomBlank)
+        return false;
 
-    if (hostIn == nullptr || hostIn->atom.type != forge.Sequence)
-        return transport;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
 
-    LV2_ATOM_SEQUENCE_FOREACH (hostIn, event)
-    {
-        if (event->body.type != atomObject && event->body.type != atomBlank)
-            continue;
+    if (object->body.otype != timePosition)
+        return false;
 
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+    const LV2_Atom *frame = nullptr, *speed = nullptr, *bpm = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr,
+                   *beatsPerBar = nullptr, *beatUnit = nullptr;
+    lv2_atom_object_get (object, timeFrame, &frame, timeSpeed, &speed, timeBeatsPerMinute, &bpm, timeBar, &bar, timeBarBeat, &barBeat,
+                         timeBeat, &beat, timeBeatsPerBar, &beatsPerBar, timeBeatUnit, &beatUnit, 0);
 
-        if (object->body.otype != timePosition)
-            continue;
-
-        const LV2_Atom* bpm = nullptr;
-        const LV2_Atom* speed = nullptr;
-        lv2_atom_object_get (object, timeBeatsPerMinute, &bpm, timeSpeed, &speed, 0);
-
-        // The framework reads the tempo as a single-precision number.
-        transport = {};
-        double number = 0.0;
-
-        if (readNumber (bpm, number))
-        {
-            transport.tempoKnown = true;
-            transport.bpm = static_cast<float> (number);
-        }
-
-        transport.playing = readNumber (speed, number) && static_cast<float> (number) != 0.0f;
-    }
-
-    return transport;
+    position.hasFrame = readNumber (frame, position.frame);
+    position.hasSpeed = readNumber (speed, position.speed);
+    position.hasTempo = readNumber (bpm, position.beatsPerMinute);
+    position.hasBar = readNumber (bar, position.bar);
+    position.hasBarBeat = readNumber (barBeat, position.barBeat);
+    position.hasBeat = readNumber (beat, position.beat);
+    position.hasBeatsPerBar = readNumber (beatsPerBar, position.beatsPerBar);
+    position.hasBeatUnit = readNumber (beatUnit, position.beatUnit);
+    return true;
 }
 
 int PortAdapter::parameterSetBy (const LV2_Atom_Event& event, float& value) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "HostTime.h"
 #include "PortLayout.h"
 #include "processor/AudioEntry.h"
 
@@ -26,8 +27,9 @@ namespace vesmire::lv2
     lock and set each moved parameter through the framework's notifications on the
     processing thread. A port the host moved takes effect at the start of the run, a value
     the host sends as a patch:Set message at its frame; a run of any length is processed
-    as it comes. Values the plug-in sets itself (its window, a restored state) are there
-    for the plug-in's window to tell the host (see UiAdapter). */
+    as it comes. The host's transport it keeps between the positions the host sends, each
+    taking effect at its frame (see HostTime). Values the plug-in sets itself (its window, a
+    restored state) are there for the plug-in's window to tell the host (see UiAdapter). */
 class PortAdapter
 {
 public:
@@ -47,13 +49,13 @@ public:
     bool takeReport (std::size_t parameter, std::uint32_t& generationSeen, float& value) const noexcept;
 
 private:
-    PortAdapter (LV2_Handle innerInstance, AudioEntry& entry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map);
+    PortAdapter (LV2_Handle innerInstance, AudioEntry& entry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map, double sampleRate);
 
     void connect (uint32_t port, void* data) noexcept;
     void process (uint32_t frames) noexcept;
     void takePorts() noexcept;
-    Transport transportFor() const noexcept;
     int parameterSetBy (const LV2_Atom_Event& event, float& value) const noexcept;
+    bool positionIn (const LV2_Atom_Event& event, HostTime::Position& position) const noexcept;
     bool readNumber (const LV2_Atom* atom, double& number) const noexcept;
     void writeOutputs (uint32_t frames, bool silent) noexcept;
 
@@ -65,13 +67,15 @@ private:
     std::unique_ptr<HostOptions> hostOptions;
     LV2_Atom_Forge forge {};
     LV2_URID patchSet, patchSubject, patchProperty, patchValue, atomFloat, atomDouble, atomInt, atomLong, atomBool, atomObject,
-        atomBlank, atomUrid, timePosition, timeBeatsPerMinute, timeSpeed, pluginUrid;
+        atomBlank, atomUrid, timePosition, timeFrame, timeSpeed, timeBeatsPerMinute, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar,
+        timeBeatUnit, pluginUrid;
     std::array<LV2_URID, PortLayout::parameterCount> properties {};
 
     std::array<const float*, PortLayout::parameterCount> ports {};
     std::array<float, PortLayout::parameterCount> lastPortValue {};
     std::array<std::atomic<std::uint32_t>, PortLayout::parameterCount> hostMovedAfter {};
     float lastEnabled = 1.0f;
+    HostTime time;
 
     std::array<float*, PortLayout::audioPorts> audio {};
     const LV2_Atom_Sequence* hostIn = nullptr;
