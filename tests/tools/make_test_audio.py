@@ -4,6 +4,7 @@
 make_test_audio.py DIR            writes stereo.wav, stereo.flac, mono.aiff, three.wav, garbage.wav
 make_test_audio.py --compare A B  exits 0 if B has A's length and channels but differs from it
 make_test_audio.py --describe F   prints "<n> channel(s) <bits>-bit <rate> Hz <frames> frames"
+make_test_audio.py --first-difference A B  prints the first frame at which two files of one format differ, or "none"
 """
 import warnings
 
@@ -63,6 +64,12 @@ def main():
         a, b = read_frames(sys.argv[2]), read_frames(sys.argv[3])
         same_shape = a[0] == b[0] and a[3] == b[3]
         return 0 if same_shape and a[4] != b[4] else 1
+    if sys.argv[1] == "--first-difference":
+        a, b = read_frames(sys.argv[2]), read_frames(sys.argv[3])
+        align = len(a[4]) // a[3]
+        first = next((i for i in range(min(a[3], b[3])) if a[4][i * align:(i + 1) * align] != b[4][i * align:(i + 1) * align]), None)
+        print("none" if first is None else first)
+        return 0
     if sys.argv[1] == "--describe":
         channels, bits, rate, frames, _ = read_frames(sys.argv[2])
         print(f"{channels} channel{'s' if channels != 1 else ''} {bits}-bit {rate} Hz {frames} frames")

@@ -21,6 +21,18 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmp -s a.wav b.wav || fail "two renders of the same input differ"
 /usr/bin/python3 "$here/make_test_audio.py" --compare stereo.wav a.wav || fail "output is not a processed copy of the input"
 
+# A tempo change at a sample: the render is the same up to that sample and another from it on;
+# a tempo from sample 0 is the tempo; before the first one there is none, as without --bpm.
+tempo=(--set depth=2000 --set tempoScale=4)
+"$render" --quiet stereo.wav at-90.wav "${tempo[@]}" --bpm 90 || fail "render at 90 BPM failed"
+"$render" --quiet stereo.wav at-90-from-0.wav "${tempo[@]}" --bpm 90@0 || fail "render at 90 BPM from 0 failed"
+"$render" --quiet stereo.wav changed.wav "${tempo[@]}" --bpm 150@30001 --bpm 90 || fail "render with a tempo change failed"
+"$render" --quiet stereo.wav no-tempo.wav "${tempo[@]}" || fail "render without a tempo failed"
+"$render" --quiet stereo.wav late.wav "${tempo[@]}" --bpm 90@30001 || fail "render with a late tempo failed"
+cmp -s at-90.wav at-90-from-0.wav || fail "--bpm 90@0 is not --bpm 90"
+[[ $(/usr/bin/python3 "$here/make_test_audio.py" --first-difference at-90.wav changed.wav) == 30001 ]] || fail "the tempo change did not show at sample 30001"
+[[ $(/usr/bin/python3 "$here/make_test_audio.py" --first-difference no-tempo.wav late.wav) == 30001 ]] || fail "a tempo from sample 30001 on showed before it"
+
 "$render" --quiet mono.aiff mono-out.wav --bits 24 || fail "mono AIFF render failed"
 /usr/bin/python3 "$here/make_test_audio.py" --describe mono-out.wav | grep -qx "1 channel 24-bit 22050 Hz 22050 frames" || fail "mono output has the wrong format"
 "$render" --quiet stereo.flac flac-out.wav --bits 16 || fail "FLAC render failed"

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,7 +42,9 @@ const char* usageText()
            "  --preset P       start from a factory preset, by name (\"Wide Classic\") or as a\n"
            "                   .vstpreset file; --set values apply on top of it\n"
            "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800 (repeatable)\n"
-           "  --bpm N          give the plug-in a host tempo of N beats per minute (default: none)\n"
+           "  --bpm N[@S]      give the plug-in a host tempo of N beats per minute, from sample S of\n"
+           "                   the input on (default 0); repeatable, for tempo changes; before the\n"
+           "                   first there is no tempo (default: none at all)\n"
            "  --block N        process in blocks of N samples (default: 512)\n"
            "  --bits 16|24|32  output sample format: 16- or 24-bit PCM, or 32-bit float (default)\n"
            "  --info           print the plug-in's name, vendor, version, buses and parameters\n"
@@ -83,10 +86,19 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
         }
         else if (argument == "--bpm")
         {
-            options.bpm = parseNumber (value(), "--bpm");
+            const auto& given = value();
+            const auto at = given.find ('@');
+            const auto bpm = parseNumber (given.substr (0, at), "--bpm");
+            const auto from = at == std::string::npos ? 0 : parseWholeNumber (given.substr (at + 1), "--bpm's sample");
 
-            if (*options.bpm <= 0.0 || *options.bpm > 999.0)
+            if (bpm <= 0.0 || bpm > 999.0)
                 throw UsageError ("--bpm must be above 0 and at most 999");
+
+            if (from < 0)
+                throw UsageError ("--bpm's sample must be 0 or more");
+
+            const auto later = std::find_if (options.tempo.begin(), options.tempo.end(), [from] (const TempoChange& c) { return c.from > from; });
+            options.tempo.insert (later, { from, bpm });
         }
         else if (argument == "--block")
         {

@@ -21,6 +21,13 @@ struct RenderError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/** From a sample of the input on, the host's tempo; before the first change there is none. */
+struct TempoChange
+{
+    long long from;
+    double bpm;
+};
+
 struct Options
 {
     std::string pluginPath;
@@ -28,7 +35,7 @@ struct Options
     std::string outputPath;
     std::string preset; // a preset's name or .vstpreset file, applied before the settings
     std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
-    std::optional<double> bpm;
+    std::vector<TempoChange> tempo; // in the order of their samples
     int blockSize = 512;
     int bits = 32;
     bool info = false;

@@ -45,16 +45,25 @@ struct HostedPlugin::Tempo : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (bpm);
         info.setIsPlaying (true);
         info.setTimeInSamples (samplePosition);
         info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
         info.setTimeSignature (TimeSignature {});
+
+        // The tempo of the last change at or before the block's first sample, if any.
+        const TempoChange* now = nullptr;
+
+        for (const auto& change : changes)
+            if (change.from <= samplePosition)
+                now = &change;
+
+        if (now != nullptr)
+            info.setBpm (now->bpm);
+
         return info;
     }
 
-    double bpm = 120.0;
+    std::vector<TempoChange> changes;
     double sampleRate = 48000.0;
     juce::int64 samplePosition = 0;
 };
@@ -190,9 +199,9 @@ juce::MemoryBlock HostedPlugin::savePreset() const
     return preset;
 }
 
-void HostedPlugin::setTempo (std::optional<double> bpm)
+void HostedPlugin::setTempo (const std::vector<TempoChange>& changes)
 {
-    if (! bpm.has_value())
+    if (changes.empty())
     {
         tempo.reset();
         instance->setPlayHead (nullptr);
@@ -200,7 +209,7 @@ void HostedPlugin::setTempo (std::optional<double> bpm)
     }
 
     tempo = std::make_unique<Tempo>();
-    tempo->bpm = *bpm;
+    tempo->changes = changes;
     tempo->sampleRate = sampleRate;
     instance->setPlayHead (tempo.get());
 }

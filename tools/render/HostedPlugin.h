@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iosfwd>
@@ -33,8 +35,9 @@ public:
         preset code from what the plug-in itself reports. */
     juce::MemoryBlock savePreset() const;
 
-    /** Gives the plug-in a host tempo, or none. */
-    void setTempo (std::optional<double> bpm);
+    /** Gives the plug-in a host that tells these tempos from their samples on, without one
+        before the first; with none at all, a host without a play head. */
+    void setTempo (const std::vector<TempoChange>& changes);
 
     void prepare();
     void process (juce::AudioBuffer<float>& buffer);

@@ -130,7 +130,7 @@ int render (const Options& options)
     plugin.useChannels (channels);
     applySettings (plugin, options);
 
-    plugin.setTempo (options.bpm);
+    plugin.setTempo (options.tempo);
     plugin.prepare();
 
     // Write beside the destination and rename at the end, so a failed or
@@ -157,9 +157,16 @@ int render (const Options& options)
         Progress progress (total, ! options.quiet && stderrIsTerminal() && total > (juce::int64) (reader->sampleRate * 10));
         juce::AudioBuffer<float> buffer (channels, options.blockSize);
 
-        for (juce::int64 position = 0; position < total; position += options.blockSize)
+        for (juce::int64 position = 0; position < total;)
         {
-            const auto length = (int) std::min<juce::int64> (options.blockSize, total - position);
+            // A block ends where the tempo changes: the host tells one tempo per block.
+            auto end = std::min<juce::int64> (position + options.blockSize, total);
+
+            for (const auto& change : options.tempo)
+                if (change.from > position && change.from < end)
+                    end = change.from;
+
+            const auto length = (int) (end - position);
             buffer.setSize (channels, length, false, false, true);
 
             if (! reader->read (&buffer, 0, length, position, true, true))
@@ -171,7 +178,8 @@ int render (const Options& options)
             if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
                 throw RenderError ("cannot write " + options.outputPath + ": the disk refused the data");
 
-            progress.update (position + length);
+            position += length;
+            progress.update (position);
         }
 
         if (! writer->flush())
