@@ -104,7 +104,7 @@ say "Ardour lists Vesmire by Corvane, 2 in / 2 out, as VST3 (Fx) and as LV2 (Cho
 # Parameter IDs in the host's order with their values as a host sees them, from the plug-in itself.
 declare -A normalised=() default_text=()
 ids=()
-while IFS=$'\t' read -r id value text; do
+while IFS=$'\t' read -r id value text _; do
     [[ $id =~ ^[a-zA-Z]+$ ]] || continue
     ids+=("$id")
     default_text[$id]=$text
