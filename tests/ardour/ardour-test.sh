@@ -4,8 +4,8 @@
 # settings away from the defaults exports bit-identical to vesmire-render; the session
 # keeps the values through a save and reload and exports the same again; the factory
 # presets are listed for both formats and the LV2 ones load, and the LV2 version's
-# "Default" loads every default after them. Ardour's configuration and caches live
-# under WORK_DIR.
+# "Default" loads every default after them; its generic controls get Tempo Scale's entries
+# by name and the shapes as switches. Ardour's configuration and caches live under WORK_DIR.
 # Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL WORK_DIR
 set -euo pipefail
 
@@ -111,6 +111,16 @@ while IFS=$'\t' read -r id value text _; do
 done < <("$render" --values)
 declare -A port=()
 while read -r symbol index; do port[$symbol]=$index; done < <("$python" "$helper" lv2-ports "$lv2_bundle")
+
+# The LV2 version's menu and switches as Ardour's generic controls take them, the menu's
+# entries named as the plug-in itself names them.
+tempo_entries=()
+for value in $(seq 1 14); do
+    tempo_entries+=("$("$render" --values --set tempoScale="$value" | awk -F'\t' '$1 == "tempoScale" { print $4 }')")
+done
+lua generic_controls "$work/sessions/generic" "$work/sessions/generic" session "$lv2_uri" \
+    "${port[tempoScale]}" "${port[sine]}" "${port[triangle]}" "${tempo_entries[@]}"
+grep "^generic-controls: " "$log" | sed "s/^generic-controls: /ardour-test: LV2: /"
 
 # One set of settings per format, each away from the defaults in several ways; VST3's
 # follows the host's tempo with the triangle shape. LV2's keeps the oscillator's rate and
