@@ -4,9 +4,10 @@
 # settings away from the defaults, the sweep at "Quarter" of the session's tempo, exports
 # bit-identical to vesmire-render at that tempo; the session keeps the values through a save
 # and reload and exports the same again; the factory presets are listed for both formats and
-# the LV2 ones load, and the LV2 version's "Default" loads every default after them.
-# Ardour's configuration and caches live under WORK_DIR. The LV2 bundle is hosted with a tap
-# on its input (POSITION_TAP, tests/ardour/PositionTap.cpp) that logs which runs carried a
+# the LV2 ones load, and the LV2 version's "Default" loads every default after them; its
+# generic controls get Tempo Scale's entries by name and the shapes as switches. Ardour's
+# configuration and caches live under WORK_DIR. The LV2 bundle is hosted with a tap on its
+# input (POSITION_TAP, tests/ardour/PositionTap.cpp) that logs which runs carried a
 # time:Position.
 # Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL POSITION_TAP WORK_DIR
 set -euo pipefail
@@ -113,13 +114,23 @@ say "Ardour lists Vesmire by Corvane, 2 in / 2 out, as VST3 (Fx) and as LV2 (Cho
 # Parameter IDs in the host's order with their values as a host sees them, from the plug-in itself.
 declare -A normalised=() default_text=()
 ids=()
-while IFS=$'\t' read -r id value text; do
+while IFS=$'\t' read -r id value text _; do
     [[ $id =~ ^[a-zA-Z]+$ ]] || continue
     ids+=("$id")
     default_text[$id]=$text
 done < <("$render" --values)
 declare -A port=()
 while read -r symbol index; do port[$symbol]=$index; done < <("$python" "$helper" lv2-ports "$lv2_bundle")
+
+# The LV2 version's menu and switches as Ardour's generic controls take them, the menu's
+# entries named as the plug-in itself names them.
+tempo_entries=()
+for value in $(seq 1 14); do
+    tempo_entries+=("$("$render" --values --set tempoScale="$value" | awk -F'\t' '$1 == "tempoScale" { print $4 }')")
+done
+lua generic_controls "$work/sessions/generic" "$work/sessions/generic" session "$lv2_uri" \
+    "${port[tempoScale]}" "${port[sine]}" "${port[triangle]}" "${tempo_entries[@]}"
+grep "^generic-controls: " "$log" | sed "s/^generic-controls: /ardour-test: LV2: /"
 
 # One set of settings per format, each away from the defaults in several ways, both
 # following the session's tempo (120 BPM) at "Quarter"; VST3's with the triangle shape.

@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include "CommandLine.h"
+#include "ValueNames.h"
 #include "processor/ParameterIDs.h"
 
 #include <cstdio>
@@ -265,7 +266,15 @@ void HostedPlugin::printValues (std::ostream& out) const
     {
         char normalised[32];
         std::snprintf (normalised, sizeof (normalised), "%.9g", (double) parameter->getValue());
-        out << idOf (*parameter) << "\t" << normalised << "\t" << parameter->getCurrentValueAsText() << "\n";
+        const auto id = idOf (*parameter);
+        const auto text = parameter->getCurrentValueAsText();
+        out << id << "\t" << normalised << "\t" << text;
+
+        // Hosts show the tempo menu's entries as numbers; the menu's own text goes beside.
+        if (id == ParameterIDs::tempoScale)
+            out << "\t" << tempoScaleName (text.getDoubleValue());
+
+        out << "\n";
     }
 }
 

@@ -44,7 +44,8 @@ public:
 
     void printInfo (std::ostream& out) const;
 
-    /** One line per parameter: its ID, its value as a host sees it (0 to 1) and its text. */
+    /** One line per parameter, in tab-separated columns: its ID, its value as a host sees it
+        (0 to 1) and its text; for tempoScale also the tempo menu's entry. */
     void printValues (std::ostream& out) const;
 
     /** The number a VST3 host sees for a parameter ID. */
