@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds Vesmire, installs it for this user and renders a demo through it.
-#   ./run.sh              install what is missing, build, install the plug-in, render the demo
+#   ./run.sh              install what is missing, build, install the plug-in, the Standalone
+#                         app and the tools (as the tarball's install.sh does), render the demo
 #   ./run.sh --windows    cross-build the Windows x64 bundle into dist/windows/Vesmire.vst3
 #   ./run.sh --bench      time the built plug-in against the plain chorus and the framework's
 #   ./run.sh --package    make the Windows setup program, the Debian package, the archives
 #                         and their checksums in dist/
-#   ./run.sh --uninstall  remove what ./run.sh installed
+#   ./run.sh --uninstall  remove what ./run.sh installed, and the folders it made
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 

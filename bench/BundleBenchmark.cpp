@@ -159,6 +159,8 @@ int main (int argc, char** argv)
     auto avx2 = startBundle (*factory, "avx2");
     auto sse2 = startBundle (*factory, "sse2");
     auto automated = startBundle (*factory, nullptr);
+    auto inSixtyFours = startBundle (*factory, nullptr);
+    auto inThirtyTwos = startBundle (*factory, nullptr);
     auto oneByOne = startBundle (*factory, nullptr);
     auto oneByOneMoved = startBundle (*factory, nullptr);
 
@@ -186,6 +188,8 @@ int main (int argc, char** argv)
         { "Vesmire, AVX2 loop", [&] (Blocks& b) { return timeBundle (*avx2, b, blockSize); } },
         { "Vesmire, SSE2 loop", [&] (Blocks& b) { return timeBundle (*sse2, b, blockSize); } },
         { "Vesmire, Low Cut moved every block", [&] (Blocks& b) { return timeBundle (*automated, b, blockSize, lowCutMoves (blocksPerRound, step, false)); } },
+        { "Vesmire, 64-sample blocks", [&] (Blocks& b) { return timeBundle (*inSixtyFours, b, 64); } },
+        { "Vesmire, 32-sample blocks", [&] (Blocks& b) { return timeBundle (*inThirtyTwos, b, 32); } },
         { "Vesmire, one-sample blocks, nothing moved", [&] (Blocks& b) { return timeBundle (*oneByOne, b, 1); } },
         { "Vesmire, one-sample blocks, Low Cut and Antialias moved every sample", [&] (Blocks& b) {
              return timeBundle (*oneByOneMoved, b, 1, lowCutMoves (framesPerRound, step, true));
@@ -260,8 +264,10 @@ int main (int argc, char** argv)
 
     const auto at = [&] (size_t i) { return median (candidates[i].nsPerFrame); };
     std::printf ("\nthe plain chorus costs %.2fx Vesmire as chosen at run time; Vesmire costs %.2fx the framework's chorus (AVX2 %.2fx, SSE2 %.2fx)\n",
-                 at (0) / at (1), at (1) / at (8), at (2) / at (8), at (3) / at (8));
+                 at (0) / at (1), at (1) / at (10), at (2) / at (10), at (3) / at (10));
     std::printf ("Low Cut moved every block costs %+.1f%% against static; a one-sample block costs %.0f ns, %.0f ns with both corners moved\n",
-                 (at (4) / at (1) - 1.0) * 100.0, at (5), at (6));
+                 (at (4) / at (1) - 1.0) * 100.0, at (7), at (8));
+    std::printf ("per frame against blocks of 512: 64-sample blocks %.2fx, 32-sample blocks %.2fx, one-sample blocks %.1fx\n",
+                 at (5) / at (1), at (6) / at (1), at (7) / at (1));
     return 0;
 }

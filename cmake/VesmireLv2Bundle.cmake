@@ -11,6 +11,7 @@ endif()
 set(VESMIRE_LV2_ADAPTER_SOURCES
     lv2/Exports.cpp
     lv2/HostOptions.cpp
+    lv2/HostTime.cpp
     lv2/InnerLibrary.cpp
     lv2/PortAdapter.cpp
     lv2/UiAdapter.cpp)

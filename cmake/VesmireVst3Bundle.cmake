@@ -1,8 +1,8 @@
 # The VST3 bundle as Vesmire ships it. The bundle's binary is a guard of our own (vst3/):
-# it keeps a host that breaks the rules of processing from reaching the framework's
-# wrapper, and otherwise passes every call on. The framework's library sits beside it
-# under another name, and the guard loads it from there. Hosts see the same files,
-# exports, factory and classes as before.
+# it processes through the plug-in's audio entry itself, keeps a host that breaks the
+# rules of processing from doing harm, and passes every other call on. The framework's
+# library sits beside it under another name, and the guard loads it from there. Hosts see
+# the same files, exports, factory and classes as before.
 if(NOT TARGET Vesmire_VST3)
     return()
 endif()
@@ -18,9 +18,10 @@ endif()
 set(VESMIRE_VST3_GUARD_SOURCES
     vst3/Exports.cpp
     vst3/FrameworkLibrary.cpp
+    vst3/AutomationPoints.cpp
     vst3/GuardedFactory.cpp
-    vst3/PieceParameterChanges.cpp
-    vst3/ProcessGuard.cpp)
+    vst3/ProcessGuard.cpp
+    vst3/ValueChanges.cpp)
 
 # The interface identifiers the guard answers to.
 set(VESMIRE_VST3_SDK "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
@@ -41,11 +42,18 @@ set_target_properties(VesmireVst3Guard PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/vst3-guard")
 target_include_directories(VesmireVst3Guard SYSTEM PRIVATE "${VESMIRE_VST3_SDK}")
+target_include_directories(VesmireVst3Guard PRIVATE "${CMAKE_SOURCE_DIR}")
 target_compile_definitions(VesmireVst3Guard PRIVATE "VESMIRE_FRAMEWORK_LIBRARY=\"${VESMIRE_VST3_FRAMEWORK_LIBRARY}\""
     $<$<NOT:$<CONFIG:Debug>>:RELEASE=1>)
 target_compile_features(VesmireVst3Guard PRIVATE cxx_std_17)
 target_link_libraries(VesmireVst3Guard PRIVATE ${CMAKE_DL_LIBS})
-if(NOT WIN32)
+if(VESMIRE_SANITIZE MATCHES "thread")
+    # ThreadSanitizer's runtime cannot be shared: both libraries find it in the program that
+    # loads them, which the framework's --no-undefined would refuse.
+    get_target_property(vesmire_vst3_link_options Vesmire_VST3 LINK_OPTIONS)
+    list(REMOVE_ITEM vesmire_vst3_link_options "-Wl,--no-undefined")
+    set_target_properties(Vesmire_VST3 PROPERTIES LINK_OPTIONS "${vesmire_vst3_link_options}")
+elseif(NOT WIN32)
     target_link_options(VesmireVst3Guard PRIVATE -Wl,--no-undefined)
 endif()
 vesmire_enable_warnings(${VESMIRE_VST3_GUARD_SOURCES})

@@ -17,15 +17,14 @@ namespace vesmire::lv2
     Hosts write these numbers in whatever width they hold them (Audacity passes 8-byte
     atom:Int values), while the framework reads only a 4-byte atom:Int and finds no block
     length in anything else. So each is read as the number it is and handed on as a copy
-    in the framework's own form. The adapter never runs the framework for more frames
-    than maxBlockLength(), which is why the framework is always told that blocks are
-    bounded, whether the host said so or not.
+    in the framework's own form. The framework sizes a buffer by the longest block, which
+    it never uses (the adapter runs the audio path itself, for runs of any length); it is
+    always told that blocks are bounded, whether the host said so or not.
 */
 class HostOptions
 {
 public:
-    /** The framework makes one buffer of the length it is told; a host announcing more
-        than this gets its blocks processed in pieces of this length. */
+    /** The framework makes one buffer of the length it is told; it is told no more than this. */
     static constexpr std::uint32_t longestFrameworkBlock = 1u << 20;
 
     /** Used where the host announces no longest block. */
@@ -41,9 +40,6 @@ public:
 
     /** The host's features with these options in place of its own; null-terminated. */
     const LV2_Feature* const* frameworkFeatures() const noexcept { return features.data(); }
-
-    /** The longest block the framework is told of, and so the longest piece it runs. */
-    std::uint32_t maxBlockLength() const noexcept { return static_cast<std::uint32_t> (maxBlock); }
 
 private:
     HostOptions() = default;

@@ -39,6 +39,8 @@ InnerLibrary load()
     if (auto* uiEntry = reinterpret_cast<LV2UI_DescriptorFunction> (::dlsym (handle, "lv2ui_descriptor")))
         library.ui = uiEntry (0);
 
+    library.takeAudioEntry = reinterpret_cast<AudioEntry* (*)()> (::dlsym (handle, takeAudioEntrySymbol));
+
     return library;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/AudioEntry.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
@@ -12,6 +14,9 @@ struct InnerLibrary
 {
     const LV2_Descriptor* plugin = nullptr;
     const LV2UI_Descriptor* ui = nullptr;
+
+    /** The audio entry of the plug-in instance the calling thread has just made. */
+    AudioEntry* (*takeAudioEntry)() = nullptr;
 
     /** The library, or one with null descriptors when it cannot be loaded. */
     static const InnerLibrary& get();

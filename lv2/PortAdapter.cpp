@@ -4,6 +4,7 @@
 
 #include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,6 @@ namespace vesmire::lv2
 
 namespace
 {
-// Room for everything a host sends in one block, and for one message per parameter.
-constexpr std::size_t instanceInCapacity = 65536 + PortLayout::parameterCount * 128;
-constexpr std::size_t instanceOutCapacity = 16384;
-
 const LV2_URID_Map* findMap (const LV2_Feature* const* features)
 {
     for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
@@ -32,35 +29,42 @@ const LV2_URID_Map* findMap (const LV2_Feature* const* features)
 
 PortAdapter* adapterOf (LV2_Handle handle) { return static_cast<PortAdapter*> (handle); }
 
-// The state is the framework's: saving and restoring pass straight through to it.
+// The state is the framework's: saving and restoring pass through to it.
 const LV2_State_Interface* innerStateInterface()
 {
     const auto* plugin = InnerLibrary::get().plugin;
     return plugin->extension_data != nullptr ? static_cast<const LV2_State_Interface*> (plugin->extension_data (LV2_STATE__interface)) : nullptr;
 }
-
-void startSequence (std::vector<std::uint8_t>& buffer, uint32_t bodySize, LV2_URID sequenceType)
-{
-    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer.data());
-    sequence->atom.size = bodySize;
-    sequence->atom.type = sequenceType;
-    sequence->body.unit = 0;
-    sequence->body.pad = 0;
-}
 } // namespace
 
-PortAdapter::PortAdapter (LV2_Handle innerInstance, std::unique_ptr<HostOptions> options, LV2_URID_Map& map)
+PortAdapter::PortAdapter (LV2_Handle innerInstance, AudioEntry& audioEntry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map,
+                          double sampleRate)
     : inner (innerInstance)
+    , entry (audioEntry)
     , hostOptions (std::move (options))
     , patchSet (map.map (map.handle, LV2_PATCH__Set))
+    , patchSubject (map.map (map.handle, LV2_PATCH__subject))
     , patchProperty (map.map (map.handle, LV2_PATCH__property))
     , patchValue (map.map (map.handle, LV2_PATCH__value))
     , atomFloat (map.map (map.handle, LV2_ATOM__Float))
+    , atomDouble (map.map (map.handle, LV2_ATOM__Double))
+    , atomInt (map.map (map.handle, LV2_ATOM__Int))
+    , atomLong (map.map (map.handle, LV2_ATOM__Long))
+    , atomBool (map.map (map.handle, LV2_ATOM__Bool))
     , atomObject (map.map (map.handle, LV2_ATOM__Object))
     , atomBlank (map.map (map.handle, LV2_ATOM__Blank))
     , atomUrid (map.map (map.handle, LV2_ATOM__URID))
-    , instanceIn (instanceInCapacity)
-    , instanceOut (instanceOutCapacity)
+    , timePosition (map.map (map.handle, LV2_TIME__Position))
+    , timeFrame (map.map (map.handle, LV2_TIME__frame))
+    , timeSpeed (map.map (map.handle, LV2_TIME__speed))
+    , timeBeatsPerMinute (map.map (map.handle, LV2_TIME__beatsPerMinute))
+    , timeBar (map.map (map.handle, LV2_TIME__bar))
+    , timeBarBeat (map.map (map.handle, LV2_TIME__barBeat))
+    , timeBeat (map.map (map.handle, LV2_TIME__beat))
+    , timeBeatsPerBar (map.map (map.handle, LV2_TIME__beatsPerBar))
+    , timeBeatUnit (map.map (map.handle, LV2_TIME__beatUnit))
+    , pluginUrid (map.map (map.handle, InnerLibrary::get().plugin->URI))
+    , time (sampleRate)
 {
     lv2_atom_forge_init (&forge, &map);
 
@@ -71,16 +75,7 @@ PortAdapter::PortAdapter (LV2_Handle innerInstance, std::unique_ptr<HostOptions>
     {
         properties[i] = map.map (map.handle, (prefix + ParameterIDs::all[i]).c_str());
         lastPortValue[i] = std::numeric_limits<float>::quiet_NaN();
-        instanceValue[i] = std::numeric_limits<float>::quiet_NaN();
     }
-
-    // An empty sequence until the host connects its own.
-    startSequence (instanceIn, sizeof (LV2_Atom_Sequence_Body), forge.Sequence);
-    startSequence (instanceOut, sizeof (LV2_Atom_Sequence_Body), forge.Sequence);
-
-    const auto& plugin = *InnerLibrary::get().plugin;
-    plugin.connect_port (inner, PortLayout::sequenceIn, instanceIn.data());
-    plugin.connect_port (inner, PortLayout::sequenceOut, instanceOut.data());
 }
 
 LV2_Handle PortAdapter::instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
@@ -88,7 +83,7 @@ LV2_Handle PortAdapter::instantiate (const LV2_Descriptor*, double sampleRate, c
     const auto& library = InnerLibrary::get();
     auto* map = const_cast<LV2_URID_Map*> (findMap (features));
 
-    if (library.plugin == nullptr || map == nullptr)
+    if (library.plugin == nullptr || library.takeAudioEntry == nullptr || map == nullptr)
         return nullptr;
 
     auto options = HostOptions::read (features, *map);
@@ -96,12 +91,19 @@ LV2_Handle PortAdapter::instantiate (const LV2_Descriptor*, double sampleRate, c
     if (options == nullptr)
         return nullptr;
 
+    // The framework makes the plug-in on this thread, and the plug-in leaves its entry here.
     auto* innerInstance = library.plugin->instantiate (library.plugin, sampleRate, bundlePath, options->frameworkFeatures());
+    auto* entry = library.takeAudioEntry();
 
-    if (innerInstance == nullptr)
+    if (innerInstance == nullptr || entry == nullptr)
+    {
+        if (innerInstance != nullptr)
+            library.plugin->cleanup (innerInstance);
+
         return nullptr;
+    }
 
-    auto* adapter = new (std::nothrow) PortAdapter (innerInstance, std::move (options), *map);
+    auto* adapter = new (std::nothrow) PortAdapter (innerInstance, *entry, std::move (options), *map, sampleRate);
 
     if (adapter == nullptr)
         library.plugin->cleanup (innerInstance);
@@ -145,78 +147,87 @@ const void* PortAdapter::extensionData (const char* uri)
 void PortAdapter::connect (uint32_t port, void* data) noexcept
 {
     if (port < PortLayout::audioPorts)
-    {
         audio[port] = static_cast<float*> (data);
-        InnerLibrary::get().plugin->connect_port (inner, port, data);
-    }
     else if (port == PortLayout::sequenceIn)
         hostIn = static_cast<const LV2_Atom_Sequence*> (data);
     else if (port == PortLayout::sequenceOut)
         hostOut = static_cast<LV2_Atom_Sequence*> (data);
+    else if (port == PortLayout::latency)
+        latency = static_cast<float*> (data);
+    else if (port == PortLayout::enabled)
+        enabled = static_cast<const float*> (data);
     else if (port >= PortLayout::firstParameter && port < PortLayout::firstParameter + PortLayout::parameterCount)
         ports[port - PortLayout::firstParameter] = static_cast<const float*> (data);
-    else
-        InnerLibrary::get().plugin->connect_port (inner, port, data);
 }
 
 void PortAdapter::process (uint32_t frames) noexcept
 {
-    startHostOutput();
-    const auto longest = hostOptions->maxBlockLength();
-
-    if (frames <= longest)
+    if (! entry.beginBlock())
     {
-        runPiece (0, frames, true);
+        writeOutputs (frames, true);
+        return;
     }
-    else
+
+    entry.setTransport (time.transport());
+    takePorts();
+
+    // The host's messages at their frames: the run up to each, then what it says.
+    uint32_t done = 0;
+    const float* inputs[] = { audio[0], audio[1] };
+    float* outputs[] = { audio[2], audio[3] };
+
+    const auto processUpTo = [&] (uint32_t end)
     {
-        for (uint32_t start = 0; start < frames;)
+        const float* in[] = { inputs[0] != nullptr ? inputs[0] + done : nullptr, inputs[1] != nullptr ? inputs[1] + done : nullptr };
+        float* out[] = { outputs[0] != nullptr ? outputs[0] + done : nullptr, outputs[1] != nullptr ? outputs[1] + done : nullptr };
+        entry.process (in, out, 2, static_cast<int> (end - done));
+        time.advance (end - done);
+        done = end;
+    };
+
+    if (hostIn != nullptr && hostIn->atom.type == forge.Sequence)
+    {
+        LV2_ATOM_SEQUENCE_FOREACH (hostIn, event)
         {
-            const auto length = std::min (longest, frames - start);
-            connectAudio (start);
-            runPiece (start, length, start + length == frames);
-            start += length;
-        }
+            float value = 0.0f;
+            HostTime::Position position;
+            const auto parameter = parameterSetBy (*event, value);
+            const auto moved = positionIn (*event, position);
 
-        connectAudio (0);
+            if (parameter < 0 && ! moved)
+                continue;
+
+            // Held to the run, and to the order of what came before it.
+            const auto frame = static_cast<uint32_t> (std::clamp<int64_t> (event->time.frames, done, frames > 0 ? frames - 1 : 0));
+
+            if (frame > done)
+                processUpTo (frame);
+
+            if (moved)
+            {
+                time.take (position);
+                entry.setTransport (time.transport());
+            }
+            else
+            {
+                hostMovedAfter[(std::size_t) parameter].store (entry.ownChangeCount (parameter));
+                entry.setHostPlainValue (parameter, value);
+            }
+        }
     }
 
-    if (hostOut != nullptr)
-        lv2_atom_forge_pop (&hostOutForge, &hostOutFrame);
+    if (done < frames)
+        processUpTo (frames);
+
+    entry.endBlock();
+    writeOutputs (frames, false);
 }
 
-void PortAdapter::runPiece (uint32_t start, uint32_t length, bool last) noexcept
+void PortAdapter::takePorts() noexcept
 {
-    lv2_atom_forge_set_buffer (&forge, instanceIn.data(), instanceIn.size());
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-    // Ports hold one value for the whole run, so their changes belong at its start.
-    if (start == 0)
-        writeParameterMessages();
-
-    copyHostEvents (start, start + length, last);
-    lv2_atom_forge_pop (&forge, &sequence);
-
-    // The framework reads the output buffer's size field as the room it may fill.
-    startSequence (instanceOut, static_cast<uint32_t> (instanceOut.size() - sizeof (LV2_Atom)), forge.Sequence);
-
-    InnerLibrary::get().plugin->run (inner, length);
-
-    collectInstanceEvents (start);
-}
-
-void PortAdapter::connectAudio (uint32_t offset) noexcept
-{
-    for (uint32_t port = 0; port < PortLayout::audioPorts; ++port)
-        InnerLibrary::get().plugin->connect_port (inner, port, audio[port] != nullptr ? audio[port] + offset : nullptr);
-}
-
-void PortAdapter::writeParameterMessages() noexcept
-{
-    // The first block passes on every port: the host may have set them before it (from a
+    // The first run passes on every port: the host may have set them before it (from a
     // saved session, say), and what it shows is then what the plug-in plays even if the
-    // state it restored was saved before a block could pass the values on.
+    // state it restored was saved before a run could pass the values on.
     for (std::size_t i = 0; i < PortLayout::parameterCount; ++i)
     {
         if (ports[i] == nullptr)
@@ -228,117 +239,132 @@ void PortAdapter::writeParameterMessages() noexcept
             continue;
 
         lastPortValue[i] = value;
+        hostMovedAfter[i].store (entry.ownChangeCount (static_cast<int> (i)));
+        entry.setHostPlainValue (static_cast<int> (i), value);
+    }
 
-        // The host writing back what the instance itself reported is no change.
-        if (value == instanceValue[i])
-            continue;
+    // The host's own bypass: a disabled plug-in passes its input through.
+    const auto isEnabled = enabled == nullptr || *enabled > 0.5f ? 1.0f : 0.0f;
 
-        instanceValue[i] = value;
-        hostMovedAfterReport[i].store (reportCount[i].load());
-        lv2_atom_forge_frame_time (&forge, 0);
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object (&forge, &object, 0, patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, properties[i]);
-        lv2_atom_forge_key (&forge, patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
+    if (isEnabled != lastEnabled)
+    {
+        lastEnabled = isEnabled;
+        entry.setHostValue (AudioEntry::bypass, 1.0 - isEnabled);
     }
 }
 
-void PortAdapter::copyHostEvents (uint32_t start, uint32_t end, bool last) noexcept
+bool PortAdapter::positionIn (const LV2_Atom_Event& event, HostTime::Position& position) const noexcept
 {
-    if (hostIn == nullptr || hostIn->atom.type != forge.Sequence)
-        return;
+    if (event.body.type != atomObject && event.body.type != atomBlank)
+        return false;
 
-    LV2_ATOM_SEQUENCE_FOREACH (hostIn, event)
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
+
+    if (object->body.otype != timePosition)
+        return false;
+
+    const LV2_Atom *frame = nullptr, *speed = nullptr, *bpm = nullptr, *bar = nullptr, *barBeat = nullptr, *beat = nullptr,
+                   *beatsPerBar = nullptr, *beatUnit = nullptr;
+    lv2_atom_object_get (object, timeFrame, &frame, timeSpeed, &speed, timeBeatsPerMinute, &bpm, timeBar, &bar, timeBarBeat, &barBeat,
+                         timeBeat, &beat, timeBeatsPerBar, &beatsPerBar, timeBeatUnit, &beatUnit, 0);
+
+    position.hasFrame = readNumber (frame, position.frame);
+    position.hasSpeed = readNumber (speed, position.speed);
+    position.hasTempo = readNumber (bpm, position.beatsPerMinute);
+    position.hasBar = readNumber (bar, position.bar);
+    position.hasBarBeat = readNumber (barBeat, position.barBeat);
+    position.hasBeat = readNumber (beat, position.beat);
+    position.hasBeatsPerBar = readNumber (beatsPerBar, position.beatsPerBar);
+    position.hasBeatUnit = readNumber (beatUnit, position.beatUnit);
+    return true;
+}
+
+int PortAdapter::parameterSetBy (const LV2_Atom_Event& event, float& value) const noexcept
+{
+    if (event.body.type != atomObject)
+        return -1;
+
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event.body);
+
+    if (object->body.otype != patchSet)
+        return -1;
+
+    const LV2_Atom* subject = nullptr;
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* sent = nullptr;
+    lv2_atom_object_get (object, patchSubject, &subject, patchProperty, &property, patchValue, &sent, 0);
+
+    // Meant for this plug-in, of one of its parameters, with a number.
+    if ((subject != nullptr && ! (subject->type == atomUrid && reinterpret_cast<const LV2_Atom_URID*> (subject)->body == pluginUrid))
+        || property == nullptr || property->type != atomUrid || sent == nullptr)
+        return -1;
+
+    const auto* found = std::find (properties.begin(), properties.end(), reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+
+    if (found == properties.end())
+        return -1;
+
+    double number = 0.0;
+
+    if (! readNumber (sent, number))
+        return -1;
+
+    value = static_cast<float> (number);
+    return static_cast<int> (found - properties.begin());
+}
+
+bool PortAdapter::readNumber (const LV2_Atom* atom, double& number) const noexcept
+{
+    if (atom == nullptr)
+        return false;
+
+    if (atom->type == atomFloat)
+        number = reinterpret_cast<const LV2_Atom_Float*> (atom)->body;
+    else if (atom->type == atomDouble)
+        number = reinterpret_cast<const LV2_Atom_Double*> (atom)->body;
+    else if (atom->type == atomInt || atom->type == atomBool)
+        number = reinterpret_cast<const LV2_Atom_Int*> (atom)->body;
+    else if (atom->type == atomLong)
+        number = static_cast<double> (reinterpret_cast<const LV2_Atom_Long*> (atom)->body);
+    else
+        return false;
+
+    return true;
+}
+
+void PortAdapter::writeOutputs (uint32_t frames, bool silent) noexcept
+{
+    if (silent)
+        for (auto* output : { audio[2], audio[3] })
+            if (output != nullptr)
+                std::fill (output, output + frames, 0.0f);
+
+    if (latency != nullptr)
+        *latency = 0.0f;
+
+    // Nothing to tell the host here: values the plug-in sets itself reach it through its window.
+    if (hostOut != nullptr)
     {
-        // An event before the run goes to its first piece, one after it to its last.
-        const auto time = event->time.frames;
-
-        if ((time < start && start != 0) || (time >= end && ! last))
-            continue;
-
-        lv2_atom_forge_frame_time (&forge, std::max<int64_t> (time - start, 0));
-
-        if (lv2_atom_forge_write (&forge, &event->body, static_cast<uint32_t> (sizeof (LV2_Atom)) + event->body.size) == 0)
-            break;
-    }
-}
-
-int PortAdapter::parameterForProperty (LV2_URID property) const noexcept
-{
-    for (std::size_t i = 0; i < PortLayout::parameterCount; ++i)
-        if (properties[i] == property)
-            return static_cast<int> (i);
-
-    return -1;
-}
-
-void PortAdapter::startHostOutput() noexcept
-{
-    if (hostOut == nullptr)
-        return;
-
-    hostOutForge = forge;
-    lv2_atom_forge_set_buffer (&hostOutForge, reinterpret_cast<std::uint8_t*> (hostOut), sizeof (LV2_Atom) + hostOut->atom.size);
-    lv2_atom_forge_sequence_head (&hostOutForge, &hostOutFrame, 0);
-}
-
-void PortAdapter::collectInstanceEvents (uint32_t offset) noexcept
-{
-    const auto* produced = reinterpret_cast<const LV2_Atom_Sequence*> (instanceOut.data());
-
-    LV2_ATOM_SEQUENCE_FOREACH (produced, event)
-    {
-        if (event->body.type == atomObject || event->body.type == atomBlank)
-        {
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-            if (object->body.otype == patchSet)
-            {
-                const LV2_Atom* property = nullptr;
-                const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-
-                const auto parameter = property != nullptr && property->type == atomUrid
-                                           ? parameterForProperty (reinterpret_cast<const LV2_Atom_URID*> (property)->body)
-                                           : -1;
-
-                // The instance moved a parameter itself; hosts know the value only by its port.
-                if (parameter >= 0 && value != nullptr && value->type == atomFloat)
-                {
-                    const auto index = static_cast<std::size_t> (parameter);
-                    const auto newValue = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-                    instanceValue[index] = newValue;
-                    reported[index].store (newValue);
-                    reportCount[index].fetch_add (1);
-                    continue;
-                }
-            }
-        }
-
-        if (hostOut != nullptr)
-        {
-            lv2_atom_forge_frame_time (&hostOutForge, event->time.frames + offset);
-            lv2_atom_forge_write (&hostOutForge, &event->body, static_cast<uint32_t> (sizeof (LV2_Atom)) + event->body.size);
-        }
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<std::uint8_t*> (hostOut), sizeof (LV2_Atom) + hostOut->atom.size);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        lv2_atom_forge_pop (&forge, &sequence);
     }
 }
 
 bool PortAdapter::takeReport (std::size_t parameter, std::uint32_t& generationSeen, float& value) const noexcept
 {
-    const auto generation = reportCount[parameter].load();
+    const auto generation = entry.ownChangeCount (static_cast<int> (parameter));
 
     if (generation == generationSeen)
         return false;
 
     generationSeen = generation;
 
-    if (generation == hostMovedAfterReport[parameter].load())
+    if (generation == hostMovedAfter[parameter].load())
         return false;
 
-    value = reported[parameter].load();
+    value = entry.ownValue (static_cast<int> (parameter));
     return true;
 }
 
@@ -346,14 +372,20 @@ LV2_State_Status PortAdapter::store (LV2_Handle handle, LV2_State_Store_Function
                                      uint32_t flags, const LV2_Feature* const* features)
 {
     const auto* innerState = innerStateInterface();
-    return innerState != nullptr ? innerState->save (adapterOf (handle)->inner, storeFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
+    auto* adapter = adapterOf (handle);
+
+    // The framework saves its own copy of the values, which must first hold the host's.
+    adapter->entry.syncHostValues();
+    return innerState != nullptr ? innerState->save (adapter->inner, storeFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
 }
 
 LV2_State_Status PortAdapter::restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle state,
                                        uint32_t flags, const LV2_Feature* const* features)
 {
     const auto* innerState = innerStateInterface();
-    return innerState != nullptr ? innerState->restore (adapterOf (handle)->inner, retrieveFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
+    auto* adapter = adapterOf (handle);
+    adapter->entry.syncHostValues();
+    return innerState != nullptr ? innerState->restore (adapter->inner, retrieveFunction, state, flags, features) : LV2_STATE_ERR_UNKNOWN;
 }
 
 } // namespace vesmire::lv2

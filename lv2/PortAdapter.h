@@ -1,7 +1,9 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "HostTime.h"
 #include "PortLayout.h"
+#include "processor/AudioEntry.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -12,25 +14,22 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace vesmire::lv2
 {
 
-/** One plug-in instance as hosts see it: the framework's instance, plus one control
-    input port per parameter.
+/** One plug-in instance as hosts see it: the framework's instance, for its state and its
+    window, with one control input port per parameter, and an audio path of our own.
 
-    Hosts show, store and restore control ports; they keep no values for the
-    framework's parameter messages. So the parameters are published as ports, and
-    whenever the host moves a port the adapter hands the value to the framework's
-    instance as a parameter message at the start of the next block. Values the
-    instance changes on its own (its editor, a restored state) are collected so the
-    plug-in's window can tell the host (see UiAdapter).
-
-    The framework is never run for more frames than the longest block it was told of: a
-    longer run is processed as consecutive pieces, each host event going to the piece it
-    falls in, so the output is the same as if the host had kept to its word.
-*/
+    Hosts show, store and restore control ports; they keep no values for the framework's
+    parameter messages. So the parameters are published as ports. The adapter runs the
+    plug-in itself, through its audio entry: the framework's run would take the processor's
+    lock and set each moved parameter through the framework's notifications on the
+    processing thread. A port the host moved takes effect at the start of the run, a value
+    the host sends as a patch:Set message at its frame; a run of any length is processed
+    as it comes. The host's transport it keeps between the positions the host sends, each
+    taking effect at its frame (see HostTime). Values the plug-in sets itself (its window, a
+    restored state) are there for the plug-in's window to tell the host (see UiAdapter). */
 class PortAdapter
 {
 public:
@@ -45,45 +44,44 @@ public:
     /** The framework's own instance, which its window needs. */
     LV2_Handle innerInstance() const noexcept { return inner; }
 
-    /** The latest value the instance reported for a parameter on its own, if the caller
-        has not seen it yet and the host has not moved the port since (generationSeen
-        counts the reports). */
+    /** The latest value the plug-in set for a parameter itself, if the caller has not seen it
+        yet and the host has not moved the port since (generationSeen counts such values). */
     bool takeReport (std::size_t parameter, std::uint32_t& generationSeen, float& value) const noexcept;
 
 private:
-    PortAdapter (LV2_Handle innerInstance, std::unique_ptr<HostOptions> options, LV2_URID_Map& map);
+    PortAdapter (LV2_Handle innerInstance, AudioEntry& entry, std::unique_ptr<HostOptions> options, LV2_URID_Map& map, double sampleRate);
 
     void connect (uint32_t port, void* data) noexcept;
     void process (uint32_t frames) noexcept;
-    void runPiece (uint32_t start, uint32_t length, bool last) noexcept;
-    void connectAudio (uint32_t offset) noexcept;
-    void writeParameterMessages() noexcept;
-    void copyHostEvents (uint32_t start, uint32_t end, bool last) noexcept;
-    void startHostOutput() noexcept;
-    void collectInstanceEvents (uint32_t offset) noexcept;
-    int parameterForProperty (LV2_URID property) const noexcept;
+    void takePorts() noexcept;
+    int parameterSetBy (const LV2_Atom_Event& event, float& value) const noexcept;
+    bool positionIn (const LV2_Atom_Event& event, HostTime::Position& position) const noexcept;
+    bool readNumber (const LV2_Atom* atom, double& number) const noexcept;
+    void writeOutputs (uint32_t frames, bool silent) noexcept;
 
     static LV2_State_Status store (LV2_Handle, LV2_State_Store_Function, LV2_State_Handle, uint32_t flags, const LV2_Feature* const*);
     static LV2_State_Status restore (LV2_Handle, LV2_State_Retrieve_Function, LV2_State_Handle, uint32_t flags, const LV2_Feature* const*);
 
     LV2_Handle inner;
+    AudioEntry& entry;
     std::unique_ptr<HostOptions> hostOptions;
-    LV2_Atom_Forge forge {}, hostOutForge {};
-    LV2_Atom_Forge_Frame hostOutFrame {};
-    LV2_URID patchSet, patchProperty, patchValue, atomFloat, atomObject, atomBlank, atomUrid;
+    LV2_Atom_Forge forge {};
+    LV2_URID patchSet, patchSubject, patchProperty, patchValue, atomFloat, atomDouble, atomInt, atomLong, atomBool, atomObject,
+        atomBlank, atomUrid, timePosition, timeFrame, timeSpeed, timeBeatsPerMinute, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar,
+        timeBeatUnit, pluginUrid;
     std::array<LV2_URID, PortLayout::parameterCount> properties {};
 
     std::array<const float*, PortLayout::parameterCount> ports {};
     std::array<float, PortLayout::parameterCount> lastPortValue {};
-    std::array<float, PortLayout::parameterCount> instanceValue {};
-    std::array<std::atomic<float>, PortLayout::parameterCount> reported {};
-    std::array<std::atomic<std::uint32_t>, PortLayout::parameterCount> reportCount {};
-    std::array<std::atomic<std::uint32_t>, PortLayout::parameterCount> hostMovedAfterReport {};
+    std::array<std::atomic<std::uint32_t>, PortLayout::parameterCount> hostMovedAfter {};
+    float lastEnabled = 1.0f;
+    HostTime time;
 
     std::array<float*, PortLayout::audioPorts> audio {};
     const LV2_Atom_Sequence* hostIn = nullptr;
     LV2_Atom_Sequence* hostOut = nullptr;
-    std::vector<std::uint8_t> instanceIn, instanceOut;
+    float* latency = nullptr;
+    const float* enabled = nullptr;
 };
 
 } // namespace vesmire::lv2

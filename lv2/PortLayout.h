@@ -15,6 +15,8 @@ namespace vesmire::lv2::PortLayout
 inline constexpr std::uint32_t audioPorts = 4;
 inline constexpr std::uint32_t sequenceIn = 4;
 inline constexpr std::uint32_t sequenceOut = 5;
+inline constexpr std::uint32_t latency = 6;
+inline constexpr std::uint32_t enabled = 8;
 inline constexpr std::uint32_t firstParameter = 9;
 inline constexpr std::size_t parameterCount = std::size (ParameterIDs::all);
 } // namespace vesmire::lv2::PortLayout

@@ -5,9 +5,10 @@ generates at build time.
 The framework describes each parameter as a message property. Hosts keep no value for
 those (Ardour shows 0.0 for every one of them), so the parameters are published as control
 ports instead, which the bundle's own binary (lv2/PortAdapter) passes on. On the way the
-description gains the chorus class, units, the presets in presets.ttl, the defaults for the
-framework's "Default" program, definitions for the state keys it uses, and loses what the
-schemas reject.
+description gains the chorus class, units, the tempo menu's entries by name (read from
+engine/TempoSync.h, where the window's menu reads them too), the presets in presets.ttl, the
+defaults for the framework's "Default" program, definitions for the state keys it uses, and
+loses what the schemas reject.
 
 Usage: describe_bundle.py FRAMEWORK_TTL_DIR BUNDLE_DIR BINARY
   FRAMEWORK_TTL_DIR holds the framework's manifest.ttl, dsp.ttl and ui.ttl, untouched;
@@ -26,6 +27,9 @@ FIRST_PARAMETER_PORT = 9
 UNITS = {"modRate": "units:hz", "depth": "plug:microsecond", "lowCut": "units:hz", "blend": "units:pc",
          "volume": "units:db", "lfoPhase": "units:degree", "antialiasFrequency": "units:hz", "crossoverLevel": "units:pc"}
 WHOLE_NUMBERS = {"tempoScale"}
+# Parameters whose every value is one entry of a menu: hosts offer the entries by name.
+MENUS = {"tempoScale"}
+TEMPO_SYNC_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "TempoSync.h")
 
 DEFINITIONS = """
 plug:microsecond
@@ -100,6 +104,21 @@ def number(value):
     return repr(float(value))
 
 
+def tempo_menu(header=TEMPO_SYNC_HEADER):
+    """The tempo menu's texts, value 1 first, as the window's menu shows them."""
+    text = open(header, encoding="utf-8").read()
+    knob = re.search(r'rateKnobName = "([^"]+)"', text)
+    table = re.search(r"noteValues\[\] = \{(.*?)\};", text, re.DOTALL)
+    if knob is None or table is None:
+        raise DescriptionError(header + " no longer holds rateKnobName and the noteValues table")
+    return [knob.group(1)] + re.findall(r'\{ "([^"]+)", [0-9.]+ \}', table.group(1))
+
+
+def scale_points(labels):
+    points = ['\t\t\trdfs:label "%s" ;\n\t\t\trdf:value %s' % (label, number(value)) for value, label in enumerate(labels, start=1)]
+    return "\t\tlv2:scalePoint [\n" + "\n\t\t] , [\n".join(points) + "\n\t\t] ;"
+
+
 def control_port(index, pid, label, default, minimum, maximum, toggled):
     lines = ["\t\ta lv2:InputPort , lv2:ControlPort ;",
              "\t\tlv2:index %d ;" % index,
@@ -110,6 +129,11 @@ def control_port(index, pid, label, default, minimum, maximum, toggled):
              "\t\tlv2:maximum %s ;" % number(maximum)]
     if toggled:
         lines.append("\t\tlv2:portProperty lv2:toggled , lv2:integer ;")
+    elif pid in MENUS:
+        labels = tempo_menu()
+        expect(len(labels) == maximum - minimum + 1, "%s runs from %g to %g, not over the menu's %d entries" % (pid, minimum, maximum, len(labels)))
+        lines.append("\t\tlv2:portProperty lv2:integer , lv2:enumeration ;")
+        lines.append(scale_points(labels))
     elif pid in WHOLE_NUMBERS:
         lines.append("\t\tlv2:portProperty lv2:integer ;")
     if pid in UNITS:

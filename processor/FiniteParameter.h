@@ -1,22 +1,45 @@
 #pragma once
 
+#include "ParameterValues.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cmath>
 #include <type_traits>
 
-/** Set when a parameter turned a value away, so the host can be told the value it kept. */
-class RefusedValueFlag
+/** What the processor asks of each of its parameters beyond the framework's interface. */
+class FiniteParameterBase
 {
 public:
-    virtual ~RefusedValueFlag() = default;
+    virtual ~FiniteParameterBase() = default;
 
-    /** True once after each refusal. */
+    /** True once after each value the parameter turned away, so the host can be told the value it kept. */
     bool takeRefusal() noexcept { return refused.exchange (false); }
 
+    /** The value in the parameter's own unit that a normalised value comes to once the
+        parameter holds it, exactly as the audio path has always read it back. */
+    virtual float plainValueFor (float normalised) const noexcept = 0;
+
+    /** From now on every value set through the parameter reaches the audio path's own copy. */
+    void connectTo (vesmire::ParameterValues& values, int index) noexcept
+    {
+        audioPath = &values;
+        audioPathIndex = index;
+    }
+
 protected:
+    void publish (float plain) noexcept
+    {
+        if (audioPath != nullptr && ! vesmire::ParameterValues::isEchoing (audioPathIndex))
+            audioPath->setFromMessageSide (audioPathIndex, plain);
+    }
+
     std::atomic<bool> refused { false };
+
+private:
+    vesmire::ParameterValues* audioPath = nullptr;
+    int audioPathIndex = 0;
 };
 
 /** A parameter as the framework's AudioParameterFloat or AudioParameterBool makes it,
@@ -35,7 +58,7 @@ protected:
     a parameter of the framework's own class with the same description answers for it.
 */
 template <typename FrameworkParameter>
-class FiniteParameter : public juce::RangedAudioParameter, public RefusedValueFlag
+class FiniteParameter : public juce::RangedAudioParameter, public FiniteParameterBase
 {
     static constexpr bool isSwitch = std::is_same_v<FrameworkParameter, juce::AudioParameterBool>;
 
@@ -59,9 +82,14 @@ public:
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return framework.getNormalisableRange(); }
 
+    float plainValueFor (float normalised) const noexcept override { return convertFrom0to1 (normalisedHolding (held (normalised))); }
+
 private:
     // The framework's classes store a switch's value as given and a float's as its plain value.
-    float getValue() const override { return isSwitch ? value.load() : convertTo0to1 (value.load()); }
+    float held (float normalised) const noexcept { return isSwitch ? normalised : convertFrom0to1 (normalised); }
+    float normalisedHolding (float stored) const noexcept { return isSwitch ? stored : convertTo0to1 (stored); }
+
+    float getValue() const override { return normalisedHolding (value.load()); }
 
     void setValue (float newValue) override
     {
@@ -71,7 +99,8 @@ private:
             return;
         }
 
-        value = isSwitch ? newValue : convertFrom0to1 (newValue);
+        value = held (newValue);
+        publish (convertFrom0to1 (getValue()));
     }
 
     float getValueForText (const juce::String& text) const override

@@ -4,6 +4,7 @@
 #include "StateEnvelope.h"
 
 #include <cmath>
+#include <cstring>
 
 void VesmireAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -67,4 +68,32 @@ void VesmireAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     parameterTree.replaceState (restored);
+}
+
+void VesmireAudioProcessor::adoptFrameworkState (const void* state, int sizeInBytes)
+{
+    // The VST3 wrapper ends the host's state with a block of its own: a tree holding its
+    // "Bypass", the tree's size as a 64-bit number, and this text.
+    static constexpr char marker[] = "JUCEPrivateData";
+    constexpr auto markerLength = sizeof (marker) - 1;
+    constexpr auto trailerLength = markerLength + sizeof (juce::uint64);
+
+    if (state == nullptr || sizeInBytes < 0 || static_cast<size_t> (sizeInBytes) < trailerLength)
+        return;
+
+    const auto* bytes = static_cast<const char*> (state);
+    const auto total = static_cast<size_t> (sizeInBytes);
+
+    if (std::memcmp (bytes + total - markerLength, marker, markerLength) != 0)
+        return;
+
+    juce::uint64 treeSize = 0;
+    std::memcpy (&treeSize, bytes + total - trailerLength, sizeof (treeSize));
+    treeSize = juce::ByteOrder::swapIfBigEndian (treeSize);
+
+    if (treeSize == 0 || treeSize > total - trailerLength)
+        return;
+
+    const auto tree = juce::ValueTree::readFromData (bytes + total - trailerLength - treeSize, static_cast<size_t> (treeSize));
+    parameterValues.setFromMessageSide (vesmire::AudioEntry::bypass, static_cast<bool> (tree.getProperty ("Bypass", false)) ? 1.0f : 0.0f);
 }

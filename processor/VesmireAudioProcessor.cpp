@@ -3,23 +3,64 @@
 #include "../editor/VesmireAudioProcessorEditor.h"
 #include "ParameterIDs.h"
 
+#include <cstring>
+#include <utility>
+
+namespace
+{
+// The entry of the instance this thread created last, for an LV2 adapter to take: the
+// framework's LV2 wrapper creates the processor on the thread that instantiates the plug-in.
+thread_local vesmire::AudioEntry* createdOnThisThread = nullptr;
+} // namespace
+
+extern "C"
+#if defined(__GNUC__) && ! defined(_WIN32)
+    __attribute__ ((visibility ("default")))
+#endif
+    vesmire::AudioEntry* vesmireTakeAudioEntry()
+{
+    return std::exchange (createdOnThisThread, nullptr);
+}
+
 VesmireAudioProcessor::VesmireAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameterTree (*this, nullptr, "Parameters", createParameterLayout())
+    , hostValues (*this, parameters, parameterValues)
 {
-    modRateValue = parameterTree.getRawParameterValue (ParameterIDs::modRate);
-    depthValue = parameterTree.getRawParameterValue (ParameterIDs::depth);
-    lowCutValue = parameterTree.getRawParameterValue (ParameterIDs::lowCut);
-    blendValue = parameterTree.getRawParameterValue (ParameterIDs::blend);
-    volumeValue = parameterTree.getRawParameterValue (ParameterIDs::volume);
-    tempoScaleValue = parameterTree.getRawParameterValue (ParameterIDs::tempoScale);
-    lfoPhaseValue = parameterTree.getRawParameterValue (ParameterIDs::lfoPhase);
-    antialiasFrequencyValue = parameterTree.getRawParameterValue (ParameterIDs::antialiasFrequency);
-    crossoverLevelValue = parameterTree.getRawParameterValue (ParameterIDs::crossoverLevel);
-    sineValue = parameterTree.getRawParameterValue (ParameterIDs::sine);
-    triangleValue = parameterTree.getRawParameterValue (ParameterIDs::triangle);
+    // The audio path plays with values of its own, which every parameter keeps up to date;
+    // they start where the tree's raw values start.
+    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+    {
+        auto* parameter = parameterTree.getParameter (ParameterIDs::all[i]);
+        parameters[(size_t) i] = parameter;
+        parameterValues[i] = parameterTree.getRawParameterValue (ParameterIDs::all[i])->load();
+        finiteParameters[(size_t) i] = &dynamic_cast<FiniteParameterBase&> (*parameter);
+        finiteParameters[(size_t) i]->connectTo (parameterValues, i);
+    }
+
+    modRateValue = &parameterValues[0];
+    depthValue = &parameterValues[1];
+    lowCutValue = &parameterValues[2];
+    blendValue = &parameterValues[3];
+    volumeValue = &parameterValues[4];
+    tempoScaleValue = &parameterValues[5];
+    lfoPhaseValue = &parameterValues[6];
+    antialiasFrequencyValue = &parameterValues[7];
+    crossoverLevelValue = &parameterValues[8];
+    sineValue = &parameterValues[9];
+    triangleValue = &parameterValues[10];
+
+    // The numbers the VST3 wrapper gives them: a hash of each ID with the top bit cleared,
+    // and "byps" for its own bypass.
+    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+        vst3ParameterIds[(size_t) i] = static_cast<std::uint32_t> (juce::String (ParameterIDs::all[i]).hashCode()) & 0x7fffffffu;
+
+    vst3ParameterIds[vesmire::AudioEntry::bypass] = 0x62797073u;
+
+    hostValues.start();
+    createdOnThisThread = this;
 }
 
 VesmireAudioProcessor::~VesmireAudioProcessor() = default;
@@ -38,6 +79,8 @@ bool VesmireAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VesmireAudioProcessor::createEditor()
 {
+    // The window shows a host's automation within a frame or two.
+    hostValues.followWindow();
     return new VesmireAudioProcessorEditor (*this, parameterTree);
 }
 
@@ -53,6 +96,35 @@ void VesmireAudioProcessor::setCurrentProgram (int) {}
 const juce::String VesmireAudioProcessor::getProgramName (int) { return "Default"; }
 
 void VesmireAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+int32_t VesmireAudioProcessor::queryIAudioProcessor (const Steinberg::TUID id, void** object)
+{
+    if (std::memcmp (id, vesmire::audioEntryInterfaceId, sizeof (vesmire::audioEntryInterfaceId)) == 0)
+    {
+        *object = static_cast<vesmire::AudioEntry*> (this);
+        return 0; // kResultOk
+    }
+
+    *object = nullptr;
+    return juce::VST3ClientExtensions::queryIAudioProcessor (id, object);
+}
+
+int VesmireAudioProcessor::findVst3Parameter (std::uint32_t id) const noexcept
+{
+    for (int i = 0; i < vesmire::AudioEntry::parameterCount; ++i)
+        if (id == vst3ParameterIds[(size_t) i])
+            return i;
+
+    return -1;
+}
+
+void VesmireAudioProcessor::setHostSync (vesmire::HostSync* sync) noexcept { hostValues.setHostSync (sync); }
+
+void VesmireAudioProcessor::syncHostValues() { hostValues.sync(); }
+
+std::uint32_t VesmireAudioProcessor::ownChangeCount (int index) const noexcept { return parameterValues.ownChangeCount (index); }
+
+float VesmireAudioProcessor::ownValue (int index) const noexcept { return parameterValues.ownValue (index); }
 
 bool VesmireAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -2,22 +2,28 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "ParameterChangeCounter.h"
-#include "RefusedValueNotifier.h"
+#include "AudioEntry.h"
+#include "HostValueSync.h"
+#include "ParameterValues.h"
 #include "engine/ChorusEngine.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 
 /** The plug-in's audio processor: one per instance, created by the framework's
-    wrapper and driven by the host. It wires the parameters to the chorus engine:
-    it reads them into the engine's settings and splits each block where one moved.
+    wrapper. It wires the parameters to the chorus engine: it reads them into the
+    engine's settings and splits each block where one moved.
 
-    The audio thread reads parameters only through the raw value handles, one
-    32-bit load each, and never takes the parameter tree's lock.
+    Its audio path is the AudioEntry that our host adapters drive directly (vst3/, lv2/),
+    bypassing the framework's per-block handling; processBlock, which the Standalone app
+    and the tests call, goes through the same path. The audio thread reads parameters only
+    through the raw value handles, one 32-bit load each, and takes no lock.
 */
-class VesmireAudioProcessor : public juce::AudioProcessor
+class VesmireAudioProcessor : public juce::AudioProcessor,
+                              public juce::VST3ClientExtensions,
+                              private vesmire::AudioEntry
 {
 public:
     VesmireAudioProcessor();
@@ -51,7 +57,30 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    int32_t queryIAudioProcessor (const Steinberg::TUID, void** object) override;
+
+    /** The audio path as our host adapters drive it. */
+    vesmire::AudioEntry& getAudioEntry() noexcept { return *this; }
+
 private:
+    // AudioEntry
+    bool beginBlock() noexcept override;
+    void endBlock() noexcept override;
+    void setTransport (const vesmire::Transport&) noexcept override;
+    void setHostValue (int index, double normalised) noexcept override;
+    void setHostPlainValue (int index, float plain) noexcept override;
+    void process (const float* const* inputs, float* const* outputs, int channels, int numSamples) noexcept override;
+    int findVst3Parameter (std::uint32_t id) const noexcept override;
+    std::uint32_t vst3ParameterId (int index) const noexcept override { return vst3ParameterIds[(size_t) index]; }
+    void setHostSync (vesmire::HostSync*) noexcept override;
+    void syncHostValues() override;
+    void adoptFrameworkState (const void* state, int sizeInBytes) override;
+    std::uint32_t ownChangeCount (int index) const noexcept override;
+    float ownValue (int index) const noexcept override;
+
+    /** Processes with every channel present: runs of samples that share one set of settings. */
+    void processRuns (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
+
     /** The parameters' current values and the host's tempo, as the chorus takes them.
         The host is asked for its tempo only where a note value is chosen, and at most
         once per block. */
@@ -64,6 +93,12 @@ public:
     juce::AudioProcessorValueTreeState parameterTree;
 
 private:
+    // What the audio path plays with; every parameter writes its values here.
+    vesmire::ParameterValues parameterValues;
+    std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass> parameters {};
+    std::array<FiniteParameterBase*, vesmire::AudioEntry::bypass> finiteParameters {};
+    std::array<std::uint32_t, vesmire::AudioEntry::parameterCount> vst3ParameterIds {};
+
     std::atomic<float>* modRateValue = nullptr;
     std::atomic<float>* depthValue = nullptr;
     std::atomic<float>* lowCutValue = nullptr;
@@ -76,18 +111,33 @@ private:
     std::atomic<float>* sineValue = nullptr;
     std::atomic<float>* triangleValue = nullptr;
 
-    // The host's tempo as seen in the current block.
+    // The host's tempo as seen in the current block: from the adapter's transport where an
+    // adapter drives the block, otherwise asked of the play head when first needed.
     std::optional<vesmire::HostTempo> blockTempo;
 
-    // False until prepared at a sample rate the engine supports; until then the output is silent.
-    bool prepared = false;
-
-    RefusedValueNotifier refusedValues { *this };
+    // Whether the audio path may run. prepareToPlay waits for a block in progress to end and
+    // keeps the next one out until the engine is ready again; a block never waits.
+    enum AudioState
+    {
+        unprepared,
+        ready,
+        processing,
+        preparing
+    };
+    std::atomic<int> audioState { unprepared };
 
     // The settings are a pure function of the raw values and the block's tempo, so they
     // only need reading again when a value has moved or a new block has begun.
-    ParameterChangeCounter parameterChanges { parameterTree };
     std::uint32_t changesSeen = 0;
+    bool settingsStale = true;
+    bool bypassed = false;
+
+    // Where a null channel is heard as silence or dropped, in pieces of this many samples.
+    static constexpr int scratchLength = 256;
+    std::array<float, scratchLength> silence {};
+    std::array<std::array<float, scratchLength>, 2> dropped {};
+
+    HostValueSync hostValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VesmireAudioProcessor)
 };

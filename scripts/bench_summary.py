@@ -10,9 +10,6 @@ import platform
 import re
 import sys
 
-FRAMES_PER_BLOCK = 512
-
-
 def clock_mhz():
     for line in open("/proc/cpuinfo"):
         if line.startswith("cpu MHz"):
@@ -27,13 +24,13 @@ def processor_name():
     return platform.processor()
 
 
-def instructions(directory, name, blocks):
-    text = (directory / f"{name}-{blocks}.callgrind").read_text()
+def instructions(directory, name, frames):
+    text = (directory / f"{name}-{frames}.callgrind").read_text()
     return int(re.search(r"^summary:\s+(\d+)", text, re.M).group(1))
 
 
 def instructions_per_frame(directory, name):
-    return (instructions(directory, name, 300) - instructions(directory, name, 100)) / (200 * FRAMES_PER_BLOCK)
+    return (instructions(directory, name, 153600) - instructions(directory, name, 51200)) / (153600 - 51200)
 
 
 def main(directory):
@@ -54,6 +51,11 @@ def main(directory):
     for name, label in (("reference", "the chorus written plainly"), ("engine-avx2", "Vesmire's engine, AVX2 loop"),
                         ("engine-sse2", "Vesmire's engine, SSE2 loop"), ("chorus", "juce::dsp::Chorus<float>")):
         print(f"  {label:40} {instructions_per_frame(directory, name):7.1f}")
+    print("instructions per stereo frame through the built bundle, as a host calls it (callgrind, AVX2 loop):")
+    at512 = instructions_per_frame(directory, "bundle-512")
+    for size in (512, 64, 32, 1):
+        per_frame = instructions_per_frame(directory, f"bundle-{size}")
+        print(f"  blocks of {size:3}{'':27} {per_frame:7.1f}  ({per_frame / at512:.2f}x blocks of 512)")
 
 
 if __name__ == "__main__":

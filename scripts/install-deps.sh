@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named tasks need, skipping what is present.
 # Usage: scripts/install-deps.sh GROUP...
-#   build      compilers, CMake, the JUCE modules and the libraries they link
+#   build      compilers, CMake, the JUCE modules and the libraries they link, the JACK headers
+#              (the Standalone app loads JACK when it is there), cairo for the menu icon
 #   test       GoogleTest, Google Benchmark, a virtual X display and XTest input for window tests,
-#              suil for the LV2 window test
+#              xdotool to use the Standalone app's menu, suil for the LV2 window test
 #   bench      valgrind, whose callgrind counts instructions per frame
 #   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
@@ -13,15 +14,16 @@
 #   jalv       jalv and the JACK server it runs under, and the JACK client the test
 #              plays and records through
 #   package    NSIS for the Windows setup program, dpkg's tools and lintian for the Debian
-#              package, cairo for the icon
+#              package, cairo for the icon, desktop-file-validate for the menu entries
 set -euo pipefail
 
 declare -A packages=(
     [build]="cmake ninja-build g++ make pkg-config juce-modules-source lv2-dev libasound2-dev libfreetype-dev
              libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev libx11-dev libxext-dev
-             libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3 liblilv-dev"
+             libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3 liblilv-dev
+             libjack-jackd2-dev python3-cairo"
     [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac libxtst-dev
-            lilv-utils sordi libsuil-dev"
+            lilv-utils sordi xdotool libsuil-dev"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
                python3-pefile xvfb xauth x11-utils openbox imagemagick"
     [bench]="valgrind libbenchmark-dev"
@@ -30,7 +32,7 @@ declare -A packages=(
     [ardour]="ardour"
     [audacity]="audacity"
     [jalv]="jalv jackd2 python3-jack-client"
-    [package]="nsis dpkg-dev binutils file lintian python3 python3-cairo python3-pefile"
+    [package]="nsis dpkg-dev binutils file lintian python3 python3-cairo python3-pefile desktop-file-utils"
 )
 
 missing=()

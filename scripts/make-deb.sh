@@ -15,7 +15,8 @@ upstream=$(cat build/release/vesmire-version.txt)
 revision=1
 version=$upstream-$revision
 dist=$root/dist/linux
-for product in "$dist/Vesmire.vst3" "$dist/Vesmire.lv2" "$dist/Vesmire"; do
+tools=$root/build/release/tools
+for product in "$dist/Vesmire.vst3" "$dist/Vesmire.lv2" "$dist/Vesmire" "$tools/vesmire-render" "$tools/vesmire-snapshot"; do
     [[ -e $product ]] || { echo "make-deb: $product is missing; build first (scripts/build.sh release)" >&2; exit 1; }
 done
 compgen -G "$root/dist/presets/*.vstpreset" >/dev/null || { echo "make-deb: no presets in dist/presets; build first (scripts/build.sh release)" >&2; exit 1; }
@@ -33,18 +34,21 @@ mkdir -p "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/lib/vst3" "$pkg/usr/lib/lv2" "$p
 cp -r "$dist/Vesmire.vst3" "$pkg/usr/lib/vst3/"
 cp -r "$dist/Vesmire.lv2" "$pkg/usr/lib/lv2/"
 install -m 0755 "$dist/Vesmire" "$pkg/usr/bin/vesmire"
+install -m 0755 "$tools/vesmire-render" "$tools/vesmire-snapshot" "$pkg/usr/bin/"
 # As dh_strip does: the symbol tables and notes stay out of the installed programs.
 find "$pkg/usr/lib" -name '*.so' -exec strip --remove-section=.comment --remove-section=.note --strip-unneeded {} +
-strip --remove-section=.comment --remove-section=.note "$pkg/usr/bin/vesmire"
+strip --remove-section=.comment --remove-section=.note "$pkg"/usr/bin/*
 
 # Steinberg's system-wide factory preset folder for Linux.
 cp "$root"/dist/presets/*.vstpreset "$pkg/usr/share/vst3/presets/Corvane/Vesmire/"
 
-install -m 0644 packaging/debian/vesmire.desktop "$pkg/usr/share/applications/"
+install -m 0644 packaging/linux/vesmire.desktop "$pkg/usr/share/applications/"
 /usr/bin/python3 scripts/make_icon.py "$stage/icons"
 mkdir -p "$pkg/usr/share/icons"
 cp -r "$stage/icons/hicolor" "$pkg/usr/share/icons/"
-gzip -9n <packaging/debian/vesmire.1 >"$pkg/usr/share/man/man1/vesmire.1.gz"
+for manual in packaging/linux/*.1; do
+    gzip -9n <"$manual" >"$pkg/usr/share/man/man1/$(basename "$manual").gz"
+done
 install -m 0644 packaging/debian/lintian-overrides "$pkg/usr/share/lintian/overrides/vesmire"
 
 doc=$pkg/usr/share/doc/vesmire
@@ -61,7 +65,8 @@ vesmire ($version) unstable; urgency=medium
 
   * Vesmire $upstream for Debian 12 and systems built on it: the VST3 plug-in in
     /usr/lib/vst3, the LV2 plug-in in /usr/lib/lv2, the standalone program as
-    /usr/bin/vesmire and the factory presets in /usr/share/vst3/presets.
+    /usr/bin/vesmire, the tools vesmire-render and vesmire-snapshot, and the
+    factory presets in /usr/share/vst3/presets.
 
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 ENTRY
@@ -75,7 +80,7 @@ find "$pkg" -type f ! -path "$pkg/usr/bin/*" -exec chmod 0644 {} +
     cd "$stage"
     # The libraries the programs link, for the Depends field.
     mapfile -t libraries < <(find "$pkg/usr/lib" -name '*.so' | sort)
-    dpkg-shlibdeps -Tdebian/vesmire.substvars "$pkg/usr/bin/vesmire" "${libraries[@]}"
+    dpkg-shlibdeps -Tdebian/vesmire.substvars "$pkg"/usr/bin/* "${libraries[@]}"
     dpkg-gencontrol -pvesmire -Tdebian/vesmire.substvars -Pdebian/vesmire
 )
 (cd "$pkg" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$pkg/DEBIAN/md5sums"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release files in dist/, named with the project's version, and lists them
 # with their SHA-256 checksums in dist/SHA256SUMS.
-#   dist/Vesmire-<version>-linux-x86_64.tar.gz       VST3, LV2, Standalone, Presets/, INSTALL.txt, LICENSE
+#   dist/Vesmire-<version>-linux-x86_64.tar.gz       what scripts/stage-linux.sh lays out (VST3, LV2,
+#                                                    Standalone, tools, Presets/, menu entry, icon,
+#                                                    manual pages, install.sh), INSTALL.txt, LICENSE
 #   dist/Vesmire-<version>-windows-x64.zip           the Vesmire.vst3 bundle, Presets/, INSTALL.txt, LICENSE
 #   dist/Vesmire-<version>-windows-x64-setup.exe     the Windows setup program (scripts/make-setup.sh)
 #   dist/vesmire_<version>-<revision>_amd64.deb      the Debian package (scripts/make-deb.sh)
@@ -11,7 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-[[ -d dist/linux/Vesmire.vst3 && -d dist/linux/Vesmire.lv2 && -f dist/linux/Vesmire && -d dist/presets ]] || { scripts/install-deps.sh build; scripts/build.sh release; }
+[[ -d dist/linux/Vesmire.vst3 && -d dist/linux/Vesmire.lv2 && -f dist/linux/Vesmire && -d dist/presets && -x build/release/tools/vesmire-render ]] \
+    || { scripts/install-deps.sh build; scripts/build.sh release; }
 [[ -f dist/windows/Vesmire.vst3/Contents/x86_64-win/Vesmire.vst3 ]] || scripts/build-windows.sh
 
 version=$(cat build/release/vesmire-version.txt)
@@ -19,21 +22,9 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 linux="Vesmire-$version-linux-x86_64"
-mkdir -p "$stage/$linux"
-cp -r dist/linux/Vesmire.vst3 dist/linux/Vesmire.lv2 dist/linux/Vesmire "$stage/$linux/"
+scripts/stage-linux.sh "$stage/$linux" >/dev/null
 cp LICENSE "$stage/$linux/LICENSE"
-cp -r dist/presets "$stage/$linux/Presets"
-cat >"$stage/$linux/INSTALL.txt" <<TEXT
-Vesmire $version, a stereo chorus by Corvane, for Linux x86-64.
-
-VST3:        copy Vesmire.vst3 into ~/.vst3/   (or /usr/lib/vst3/ for everyone)
-LV2:         copy Vesmire.lv2 into ~/.lv2/     (or /usr/lib/lv2/ for everyone)
-Standalone:  run ./Vesmire, or copy it into ~/.local/bin/
-Presets:     copy the files in Presets into ~/.vst3/presets/Corvane/Vesmire/
-             (the LV2 version carries the same presets inside Vesmire.lv2)
-
-Then let your DAW rescan its plug-ins: Vesmire appears as an effect by Corvane.
-TEXT
+sed "s/@VERSION@/$version/g" packaging/linux/INSTALL.txt >"$stage/$linux/INSTALL.txt"
 
 windows="Vesmire-$version-windows-x64"
 mkdir -p "$stage/$windows"

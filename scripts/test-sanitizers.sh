@@ -38,10 +38,11 @@ build/asan/tests/processor/vesmire_state_fuzzer "$corpus" "$seeds" -max_total_ti
 grep -E "^stat::(number_of_executed_units|peak_rss_mb|new_units_added)" build/asan/fuzz.log || true
 echo "test-sanitizers: corpus holds $(ls "$corpus" | wc -l) inputs"
 
-# ThreadSanitizer needs only the shared code and the stress test; the plug-in
-# library itself is not built there.
+# ThreadSanitizer: the processor's stress test, and the built bundle hosted while the
+# host's other thread saves, restores and reconfigures it.
 start=$SECONDS
-scripts/build.sh tsan vesmire_thread_stress_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
+scripts/build.sh tsan vesmire_thread_stress_tests vesmire_host_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
 echo "test-sanitizers: tsan tree built in $((SECONDS - start)) s"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp" \
-    scripts/with-desktop.sh build/tsan/tests/processor/vesmire_thread_stress_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp"
+scripts/with-desktop.sh build/tsan/tests/processor/vesmire_thread_stress_tests
+scripts/with-desktop.sh build/tsan/tests/host/vesmire_host_tests --gtest_filter='Concurrency.*:SampleAccurateAutomation.*'

@@ -1,12 +1,9 @@
 // The Standalone app: the framework's plug-in window in an app of our own, which follows
-// the desktop's scale where the framework does not read it (the X resources' Xft.dpi).
+// the desktop's scale where the framework does not read it (the X resources' Xft.dpi) and
+// offers the factory presets in its Options menu.
 
 #include "DesktopScale.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "VesmireStandaloneWindow.h"
 
 namespace
 {
@@ -30,7 +27,7 @@ public:
     void initialise (const juce::String&) override
     {
         followDesktopScale();
-        window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
+        window = std::make_unique<VesmireStandaloneWindow> (getApplicationName(),
                                                                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                                                  settings.getUserSettings(),
                                                                  false);
@@ -81,7 +78,7 @@ private:
     }
 
     juce::ApplicationProperties settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<VesmireStandaloneWindow> window;
 };
 } // namespace
 

@@ -157,11 +157,11 @@ tresult PLUGIN_API GuardedFactory::createInstance (FIDString cid, FIDString want
         return result != kResultOk ? result : kNoInterface;
 
     auto* component = static_cast<Vst::IComponent*> (created);
-    auto* guard = new (std::nothrow) ProcessGuard (*component);
+    auto* guard = ProcessGuard::create (*component);
     component->release();
 
     if (guard == nullptr)
-        return kOutOfMemory;
+        return kNoInterface;
 
     TUID wanted;
     std::memcpy (wanted, wantedIid, sizeof (TUID));

@@ -2,10 +2,13 @@
 
 #include "InterfacePointers.h"
 
+#include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -14,70 +17,87 @@ namespace vesmire::vst3
 
 namespace
 {
-Vst::Sample32**& channelsOf (Vst::AudioBusBuffers& bus, Vst::Sample32*) { return bus.channelBuffers32; }
-Vst::Sample64**& channelsOf (Vst::AudioBusBuffers& bus, Vst::Sample64*) { return bus.channelBuffers64; }
-
-template <typename Sample>
-void viewBusesFrom (const Vst::AudioBusBuffers* host, int32 count, Vst::AudioBusBuffers* views, Sample** channelStore, int32 offset)
+Steinberg::int32 channelCountOf (Vst::SpeakerArrangement arrangement)
 {
-    for (int32 b = 0; b < count; ++b)
+    Steinberg::int32 count = 0;
+
+    for (; arrangement != 0; arrangement &= arrangement - 1)
+        ++count;
+
+    return count;
+}
+
+// How deep this thread is in our calls into the framework: a host may call back into us from
+// inside one, and the values it set must then not be brought over again from there.
+thread_local int frameworkCallDepth = 0;
+
+class FrameworkCall
+{
+public:
+    explicit FrameworkCall (std::recursive_mutex& calls) : lock (calls) { ++frameworkCallDepth; }
+    ~FrameworkCall() { --frameworkCallDepth; }
+
+    FrameworkCall (const FrameworkCall&) = delete;
+    FrameworkCall& operator= (const FrameworkCall&) = delete;
+
+private:
+    std::lock_guard<std::recursive_mutex> lock;
+};
+
+/** The whole of a host's state, as the framework reads it. */
+std::vector<char> contentsOf (IBStream& state)
+{
+    // As the framework does: a size past this is a host's junk.
+    constexpr size_t largest = 100 * 1024 * 1024;
+    std::vector<char> bytes;
+
+    if (state.seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+        return bytes;
+
+    for (int32 read = 1; read > 0 && bytes.size() < largest;)
     {
-        views[b] = host[b];
-        auto* hostChannels = channelsOf (const_cast<Vst::AudioBusBuffers&> (host[b]), static_cast<Sample*> (nullptr));
+        const auto before = bytes.size();
+        bytes.resize (before + 65536);
+        read = 0;
 
-        if (hostChannels == nullptr)
-            continue;
+        if (state.read (bytes.data() + before, 65536, &read) != kResultOk)
+            read = 0;
 
-        for (int32 c = 0; c < host[b].numChannels; ++c)
-            channelStore[c] = hostChannels[c] != nullptr ? hostChannels[c] + offset : nullptr;
-
-        channelsOf (views[b], static_cast<Sample*> (nullptr)) = channelStore;
-        channelStore += host[b].numChannels;
+        bytes.resize (before + static_cast<size_t> (std::max<int32> (read, 0)));
     }
-}
 
-int32 channelCount (const Vst::AudioBusBuffers* buses, int32 count)
-{
-    int32 total = 0;
-
-    for (int32 b = 0; b < count; ++b)
-        total += buses[b].numChannels;
-
-    return total;
-}
-
-/** The host's transport as it stands offset samples into its block. */
-void advance (Vst::ProcessContext& piece, const Vst::ProcessContext& block, int32 offset)
-{
-    piece = block;
-    piece.projectTimeSamples += offset;
-    piece.continousTimeSamples += offset;
-
-    if (! (block.sampleRate > 0.0))
-        return;
-
-    const auto seconds = offset / block.sampleRate;
-
-    if ((block.state & Vst::ProcessContext::kProjectTimeMusicValid) != 0 && (block.state & Vst::ProcessContext::kTempoValid) != 0)
-        piece.projectTimeMusic += seconds * block.tempo / 60.0;
-
-    if ((block.state & Vst::ProcessContext::kSystemTimeValid) != 0)
-        piece.systemTime += static_cast<int64> (seconds * 1.0e9);
+    state.seek (0, IBStream::kIBSeekSet, nullptr);
+    return bytes;
 }
 } // namespace
 
-ProcessGuard::ProcessGuard (Vst::IComponent& framework)
+ProcessGuard* ProcessGuard::create (Vst::IComponent& framework)
+{
+    void* entry = nullptr;
+
+    if (framework.queryInterface (audioEntryInterfaceId, &entry) != kResultOk || entry == nullptr)
+        return nullptr;
+
+    return new (std::nothrow) ProcessGuard (framework, *static_cast<AudioEntry*> (entry));
+}
+
+ProcessGuard::ProcessGuard (Vst::IComponent& framework, AudioEntry& audioEntry)
     : component (&framework)
     , processor (queryFrom<Vst::IAudioProcessor> (framework))
     , units (queryFrom<Vst::IUnitInfo> (framework))
     , connection (queryFrom<Vst::IConnectionPoint> (framework))
     , contextRequirements (queryFrom<Vst::IProcessContextRequirements> (framework))
+    , entry (audioEntry)
 {
     component->addRef();
+    readArrangement();
+    entry.setHostSync (this);
 }
 
 ProcessGuard::~ProcessGuard()
 {
+    // Waits for a delivery in progress on the plug-in's message thread.
+    entry.setHostSync (nullptr);
     releaseIfAny (contextRequirements);
     releaseIfAny (connection);
     releaseIfAny (units);
@@ -124,10 +144,17 @@ uint32 PLUGIN_API ProcessGuard::release()
     return remaining;
 }
 
-tresult PLUGIN_API ProcessGuard::initialize (FUnknown* context) { return component->initialize (context); }
+tresult PLUGIN_API ProcessGuard::initialize (FUnknown* context)
+{
+    const FrameworkCall call (frameworkCalls);
+    const auto result = component->initialize (context);
+    readArrangement();
+    return result;
+}
 
 tresult PLUGIN_API ProcessGuard::terminate()
 {
+    const FrameworkCall call (frameworkCalls);
     active = false;
     setUpLength = 0;
     return component->terminate();
@@ -149,11 +176,19 @@ tresult PLUGIN_API ProcessGuard::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::
 
 tresult PLUGIN_API ProcessGuard::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
 {
-    return component->activateBus (type, dir, index, state);
+    const FrameworkCall call (frameworkCalls);
+    const auto result = component->activateBus (type, dir, index, state);
+
+    if (result == kResultTrue && type == Vst::kAudio && index == 0)
+        (dir == Vst::kInput ? inputActive : outputActive) = state != 0;
+
+    readArrangement();
+    return result;
 }
 
 tresult PLUGIN_API ProcessGuard::setActive (TBool state)
 {
+    const FrameworkCall call (frameworkCalls);
     const auto result = component->setActive (state);
 
     if (result == kResultOk)
@@ -162,8 +197,34 @@ tresult PLUGIN_API ProcessGuard::setActive (TBool state)
     return result;
 }
 
-tresult PLUGIN_API ProcessGuard::setState (IBStream* state) { return component->setState (state); }
-tresult PLUGIN_API ProcessGuard::getState (IBStream* state) { return component->getState (state); }
+tresult PLUGIN_API ProcessGuard::setState (IBStream* state)
+{
+    if (state == nullptr)
+        return component->setState (state);
+
+    // The framework restores from its own copy of the values, which must first hold the host's.
+    if (frameworkCallDepth == 0)
+        entry.syncHostValues();
+
+    const auto bytes = contentsOf (*state);
+    const FrameworkCall call (frameworkCalls);
+    const auto result = component->setState (state);
+
+    if (result == kResultOk || result == kResultTrue)
+        entry.adoptFrameworkState (bytes.data(), static_cast<int> (bytes.size()));
+
+    return result;
+}
+
+tresult PLUGIN_API ProcessGuard::getState (IBStream* state)
+{
+    // The framework saves its own copy of the values, which must first hold the host's.
+    if (frameworkCallDepth == 0)
+        entry.syncHostValues();
+
+    const FrameworkCall call (frameworkCalls);
+    return component->getState (state);
+}
 
 tresult PLUGIN_API ProcessGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
                                                      Vst::SpeakerArrangement* outputs, int32 numOuts)
@@ -171,7 +232,11 @@ tresult PLUGIN_API ProcessGuard::setBusArrangements (Vst::SpeakerArrangement* in
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
         return kInvalidArgument;
 
-    return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+    const FrameworkCall call (frameworkCalls);
+    const auto result = processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+    // Refused, the framework may still have moved to the nearest layout it supports.
+    readArrangement();
+    return result;
 }
 
 tresult PLUGIN_API ProcessGuard::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement)
@@ -187,9 +252,10 @@ tresult PLUGIN_API ProcessGuard::setupProcessing (Vst::ProcessSetup& setup)
     if (setup.maxSamplesPerBlock <= 0)
         return kInvalidArgument;
 
-    // The framework sizes its buffers by the announced length; longer blocks arrive in pieces anyway.
+    // The framework sizes buffers by the announced length that it never uses: we process.
     auto forwarded = setup;
-    forwarded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, maxPieceLength);
+    forwarded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, maxSetUpLength);
+    const FrameworkCall call (frameworkCalls);
     const auto result = processor->setupProcessing (forwarded);
 
     if (result == kResultOk)
@@ -201,7 +267,11 @@ tresult PLUGIN_API ProcessGuard::setupProcessing (Vst::ProcessSetup& setup)
     return result;
 }
 
-tresult PLUGIN_API ProcessGuard::setProcessing (TBool state) { return processor->setProcessing (state); }
+tresult PLUGIN_API ProcessGuard::setProcessing (TBool state)
+{
+    const FrameworkCall call (frameworkCalls);
+    return processor->setProcessing (state);
+}
 uint32 PLUGIN_API ProcessGuard::getTailSamples() { return processor->getTailSamples(); }
 
 bool ProcessGuard::busesReadable (const Vst::ProcessData& data) noexcept
@@ -234,6 +304,44 @@ void ProcessGuard::silenceOutputs (Vst::ProcessData& data) noexcept
     }
 }
 
+ProcessGuard::Buses ProcessGuard::busesOf (Vst::AudioBusBuffers* buses, int32 count, int32 layoutChannels, bool hostActive) noexcept
+{
+    // As the framework reads them: the buses up to the first without channel arrays count,
+    // more of them than the plug-in has is a layout it did not agree to, and a bus the
+    // host activated must have the agreed channels, every one of them there.
+    int32 given = 0;
+
+    while (given < count && ! (buses[given].channelBuffers32 == nullptr && buses[given].numChannels > 0))
+        ++given;
+
+    if (given > 1)
+        return { false, nullptr };
+
+    if (given == 0 || ! hostActive)
+        return { ! (given == 0 && hostActive), nullptr };
+
+    const auto& bus = buses[0];
+
+    if (bus.numChannels != layoutChannels || std::any_of (bus.channelBuffers32, bus.channelBuffers32 + bus.numChannels, [] (auto* c) { return c == nullptr; }))
+        return { false, nullptr };
+
+    return { true, bus.channelBuffers32 };
+}
+
+Transport ProcessGuard::transportOf (const Vst::ProcessContext* context) noexcept
+{
+    Transport transport;
+
+    if (context != nullptr)
+    {
+        transport.tempoKnown = (context->state & Vst::ProcessContext::kTempoValid) != 0;
+        transport.bpm = context->tempo;
+        transport.playing = (context->state & Vst::ProcessContext::kPlaying) != 0;
+    }
+
+    return transport;
+}
+
 tresult PLUGIN_API ProcessGuard::process (Vst::ProcessData& data)
 {
     if (data.numSamples < 0 || ! busesReadable (data))
@@ -241,85 +349,114 @@ tresult PLUGIN_API ProcessGuard::process (Vst::ProcessData& data)
 
     // No audio: the host flushes parameter changes, which it may do at any time.
     if (data.numSamples == 0)
-        return processor->process (data);
+    {
+        automation.take (data.inputParameterChanges, 0, entry);
 
-    const auto pieceLength = setUpLength.load (std::memory_order_relaxed);
+        while (automation.pending())
+            automation.applyNext (entry);
 
-    if (pieceLength == 0 || ! active.load (std::memory_order_relaxed))
+        return kResultTrue;
+    }
+
+    if (setUpLength.load (std::memory_order_relaxed) == 0 || ! active.load (std::memory_order_relaxed))
     {
         silenceOutputs (data);
         return kResultFalse;
     }
 
-    if (data.symbolicSampleSize != setUpSampleSize.load (std::memory_order_relaxed))
+    if (data.symbolicSampleSize != setUpSampleSize.load (std::memory_order_relaxed) || data.symbolicSampleSize != Vst::kSample32)
     {
         silenceOutputs (data);
         return kInvalidArgument;
     }
 
-    if (data.inputParameterChanges != nullptr)
-        pieceChanges.setChanges (data.inputParameterChanges, data.numSamples);
+    // Another thread is preparing the plug-in, against the host's contract: the block is
+    // silent rather than waiting for it.
+    if (! entry.beginBlock())
+    {
+        silenceOutputs (data);
+        return kResultTrue;
+    }
 
-    if (data.numSamples <= pieceLength && (data.inputParameterChanges == nullptr || pieceChanges.isPlain()))
-        return processor->process (data);
-
-    return processInPieces (data, pieceLength);
+    processAudio (data);
+    entry.endBlock();
+    return kResultTrue;
 }
 
-tresult ProcessGuard::processInPieces (Vst::ProcessData& data, int32 pieceLength) noexcept
+void ProcessGuard::processAudio (Vst::ProcessData& data) noexcept
 {
-    if (data.numInputs > maxPieceBuses || data.numOutputs > maxPieceBuses
-        || channelCount (data.inputs, data.numInputs) > maxPieceChannels
-        || channelCount (data.outputs, data.numOutputs) > maxPieceChannels)
+    const auto channels = std::clamp (std::max (inputChannels.load (std::memory_order_relaxed), outputChannels.load (std::memory_order_relaxed)), 1, 2);
+    const auto in = busesOf (data.inputs, data.numInputs, inputChannels.load (std::memory_order_relaxed), inputActive.load (std::memory_order_relaxed));
+    const auto out = busesOf (data.outputs, data.numOutputs, outputChannels.load (std::memory_order_relaxed), outputActive.load (std::memory_order_relaxed));
+
+    entry.setTransport (transportOf (data.processContext));
+    automation.take (data.inputParameterChanges, data.numSamples, entry);
+
+    // Up to each point, then the point's values; an input the host does not give is
+    // silence, an output it does not take is dropped.
+    int32 done = 0;
+
+    const auto processUpTo = [&] (int32 end)
     {
+        const float* inputs[2] = {};
+        float* outputs[2] = {};
+
+        for (int c = 0; c < channels; ++c)
+        {
+            inputs[c] = in.valid && in.channels != nullptr ? in.channels[c] + done : nullptr;
+            outputs[c] = out.valid && out.channels != nullptr ? out.channels[c] + done : nullptr;
+        }
+
+        entry.process (inputs, outputs, channels, end - done);
+        done = end;
+    };
+
+    while (automation.pending())
+    {
+        if (const auto place = automation.nextPlace(); place > done)
+            processUpTo (place);
+
+        automation.applyNext (entry);
+    }
+
+    if (done < data.numSamples)
+        processUpTo (data.numSamples);
+
+    // A layout the plug-in did not agree to is heard as silence.
+    if (! out.valid)
         silenceOutputs (data);
-        return kInvalidArgument;
-    }
+}
 
-    auto piece = data;
+void ProcessGuard::readArrangement()
+{
+    Vst::SpeakerArrangement arrangement = 0;
 
-    if (data.numInputs > 0)
-        piece.inputs = pieceInputs.data();
+    if (processor->getBusArrangement (Vst::kInput, 0, arrangement) == kResultTrue)
+        inputChannels = channelCountOf (arrangement);
 
-    if (data.numOutputs > 0)
-        piece.outputs = pieceOutputs.data();
+    if (processor->getBusArrangement (Vst::kOutput, 0, arrangement) == kResultTrue)
+        outputChannels = channelCountOf (arrangement);
+}
 
+void ProcessGuard::deliver (const HostSync::Value* values, int count, bool playing)
+{
+    const FrameworkCall call (frameworkCalls);
+    delivered.clear();
+
+    for (int i = 0; i < count; ++i)
+        delivered.add (entry.vst3ParameterId (values[i].parameter), values[i].normalised);
+
+    // A block without audio, as a host flushes parameters: the framework sets them as a
+    // host's values, and learns whether the transport plays, while which it leaves the
+    // values a host's controller is sent to the host's automation.
     Vst::ProcessContext context {};
-
-    if (data.processContext != nullptr)
-        piece.processContext = &context;
-
-    if (data.inputParameterChanges != nullptr)
-        piece.inputParameterChanges = &pieceChanges;
-
-    tresult result = kResultTrue;
-
-    for (int32 start = 0; start < data.numSamples; start += pieceLength)
-    {
-        piece.numSamples = std::min (pieceLength, data.numSamples - start);
-
-        if (data.symbolicSampleSize == Vst::kSample64)
-        {
-            viewBusesFrom (data.inputs, data.numInputs, pieceInputs.data(), pieceInputs64.data(), start);
-            viewBusesFrom (data.outputs, data.numOutputs, pieceOutputs.data(), pieceOutputs64.data(), start);
-        }
-        else
-        {
-            viewBusesFrom (data.inputs, data.numInputs, pieceInputs.data(), pieceInputs32.data(), start);
-            viewBusesFrom (data.outputs, data.numOutputs, pieceOutputs.data(), pieceOutputs32.data(), start);
-        }
-
-        if (data.processContext != nullptr)
-            advance (context, *data.processContext, start);
-
-        if (data.inputParameterChanges != nullptr)
-            pieceChanges.selectPiece (start, piece.numSamples);
-
-        if (const auto pieceResult = processor->process (piece); pieceResult != kResultTrue)
-            result = pieceResult;
-    }
-
-    return result;
+    context.state = playing ? Vst::ProcessContext::kPlaying : 0;
+    Vst::ProcessData flush;
+    flush.symbolicSampleSize = setUpSampleSize.load();
+    flush.numSamples = 0;
+    flush.inputParameterChanges = &delivered;
+    flush.processContext = &context;
+    processor->process (flush);
 }
 
 int32 PLUGIN_API ProcessGuard::getUnitCount() { return units->getUnitCount(); }

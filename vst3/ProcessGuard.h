@@ -1,48 +1,58 @@
 #pragma once
 
-#include "PieceParameterChanges.h"
+#include "AutomationPoints.h"
+#include "ValueChanges.h"
+#include "processor/AudioEntry.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
-#include <array>
 #include <atomic>
+#include <mutex>
 
 namespace vesmire::vst3
 {
 
-/** The audio component as hosts see it: the framework's component, with every call
-    passed on to it, behind a guard that keeps a host which breaks the rules of
-    processing from reaching it.
+/** The audio component as hosts see it: the framework's component, with every call but
+    process() passed on to it. Processing it does itself, through the plug-in's audio
+    entry, so that nothing on the processing thread waits or allocates (the framework's
+    wrapper copies a channel map and takes the processor's lock in every block), and so
+    that every automation point reaches the sound at its own sample (the framework applies
+    a queue's last point at the block's start).
 
-    - A block longer than the host announced in setupProcessing is processed as
-      consecutive pieces no longer than that, each with the parameter changes that
-      fall in it, so the output is what the same audio in allowed blocks gives.
-    - A block with a negative length, missing bus arrays or a negative channel count,
-      or samples of another size than the one set up, is refused.
-    - Audio before the host has set up processing and activated the component is
-      refused, with silent outputs.
-    - An announced block length of zero or less is refused; a vast one is set up as
-      pieces of at most maxPieceLength, which bounds what the framework allocates.
-    - Parameter points out of time order or outside the block are placed in the
-      block (see PieceQueue).
+    It reads the host's buses as the framework would: the arrangement the framework agreed
+    to and the buses the host activated decide what is heard and where the sound goes.
+    And it keeps a host that breaks the rules of processing from doing harm:
+    - a block with a negative length, missing bus arrays or a negative channel count, or
+      samples of another size than the one set up, is refused;
+    - audio before the host has set up processing and activated the component is refused,
+      with silent outputs, as is audio while another thread prepares the plug-in;
+    - an announced block length of zero or less is refused, and a vast one is set up as at
+      most maxSetUpLength, which bounds what the framework allocates; longer blocks than
+      announced are processed all the same;
+    - parameter points out of time order or outside the block are placed in the block
+      (see AutomationPoints).
 
-    The usual block goes straight through after a few comparisons.
+    What the host set while processing reaches the framework's side on the message thread
+    (HostSync), as parameter changes in a block without audio, so the framework takes them
+    as a host's values and does not report them back as the plug-in's own edits.
 */
 class ProcessGuard final : public Steinberg::Vst::IComponent,
                      public Steinberg::Vst::IAudioProcessor,
                      public Steinberg::Vst::IUnitInfo,
                      public Steinberg::Vst::IConnectionPoint,
-                     public Steinberg::Vst::IProcessContextRequirements
+                     public Steinberg::Vst::IProcessContextRequirements,
+                     private HostSync
 {
 public:
-    /** The longest piece the framework is ever asked to process, whatever a host announces. */
-    static constexpr Steinberg::int32 maxPieceLength = 65536;
+    /** The longest block the framework is ever told of, whatever a host announces. */
+    static constexpr Steinberg::int32 maxSetUpLength = 65536;
 
-    /** Holds its own reference to the framework's component. */
-    explicit ProcessGuard (Steinberg::Vst::IComponent& framework);
+    /** The guard for a component of the framework's, which must hand out the plug-in's audio
+        entry; null where it does not. Holds its own reference to the component. */
+    static ProcessGuard* create (Steinberg::Vst::IComponent& framework);
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
@@ -102,13 +112,30 @@ public:
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
+    ProcessGuard (Steinberg::Vst::IComponent& framework, AudioEntry& entry);
     ~ProcessGuard();
+
+    /** One direction's buses as the host gave them in a block. */
+    struct Buses
+    {
+        bool valid;
+        // The host's channels, or null for none.
+        Steinberg::Vst::Sample32** channels;
+    };
 
     /** Whether the host's bus arrays can be read at all. */
     static bool busesReadable (const Steinberg::Vst::ProcessData& data) noexcept;
     static void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    static Buses busesOf (Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 count, Steinberg::int32 layoutChannels, bool hostActive) noexcept;
+    static Transport transportOf (const Steinberg::Vst::ProcessContext*) noexcept;
 
-    Steinberg::tresult processInPieces (Steinberg::Vst::ProcessData& data, Steinberg::int32 pieceLength) noexcept;
+    void processAudio (Steinberg::Vst::ProcessData& data) noexcept;
+
+    /** What the framework agreed to, after a call that may have changed the buses. */
+    void readArrangement();
+
+    // HostSync
+    void deliver (const HostSync::Value* values, int count, bool playing) override;
 
     std::atomic<Steinberg::uint32> references { 1 };
 
@@ -117,19 +144,21 @@ private:
     Steinberg::Vst::IUnitInfo* units = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;
     Steinberg::Vst::IProcessContextRequirements* contextRequirements = nullptr;
+    AudioEntry& entry;
+
+    // Calls into the framework from the host's threads and from the plug-in's own message
+    // thread, one at a time; never taken on the processing thread.
+    std::recursive_mutex frameworkCalls;
 
     // What the framework was last set up with; written while the host does not process.
     std::atomic<Steinberg::int32> setUpLength { 0 };
     std::atomic<Steinberg::int32> setUpSampleSize { Steinberg::Vst::kSample32 };
     std::atomic<bool> active { false };
+    std::atomic<Steinberg::int32> inputChannels { 2 }, outputChannels { 2 };
+    std::atomic<bool> inputActive { false }, outputActive { false };
 
-    // A piece's view of the host's block, kept here so processing allocates nothing.
-    static constexpr Steinberg::int32 maxPieceBuses = 8;
-    static constexpr Steinberg::int32 maxPieceChannels = 64;
-    std::array<Steinberg::Vst::AudioBusBuffers, maxPieceBuses> pieceInputs {}, pieceOutputs {};
-    std::array<Steinberg::Vst::Sample32*, maxPieceChannels> pieceInputs32 {}, pieceOutputs32 {};
-    std::array<Steinberg::Vst::Sample64*, maxPieceChannels> pieceInputs64 {}, pieceOutputs64 {};
-    PieceParameterChanges pieceChanges;
+    AutomationPoints automation;
+    ValueChanges delivered;
 };
 
 } // namespace vesmire::vst3

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Vesmire in Ardour 7.3, run headless as a user's session would use it: Ardour's scan
 # finds both formats; for each format a stereo track holding a test file and Vesmire at
-# settings away from the defaults exports bit-identical to vesmire-render; the session
-# keeps the values through a save and reload and exports the same again; the factory
-# presets are listed for both formats and the LV2 ones load, and the LV2 version's
-# "Default" loads every default after them. Ardour's configuration and caches live
-# under WORK_DIR.
-# Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL WORK_DIR
+# settings away from the defaults, the sweep at "Quarter" of the session's tempo, exports
+# bit-identical to vesmire-render at that tempo; the session keeps the values through a save
+# and reload and exports the same again; the factory presets are listed for both formats and
+# the LV2 ones load, and the LV2 version's "Default" loads every default after them; its
+# generic controls get Tempo Scale's entries by name and the shapes as switches. Ardour's
+# configuration and caches live under WORK_DIR. The LV2 bundle is hosted with a tap on its
+# input (POSITION_TAP, tests/ardour/PositionTap.cpp) that logs which runs carried a
+# time:Position.
+# Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL POSITION_TAP WORK_DIR
 set -euo pipefail
 
 vst3_bundle=$1
@@ -14,7 +17,8 @@ lv2_bundle=$2
 preset_folder=$3
 preset_table=$4
 render=$5
-work=$6
+tap=$6
+work=$7
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 python=/usr/bin/python3
 helper=$here/ardour_session.py
@@ -32,7 +36,10 @@ mkdir -p "$work/home/.vst3/presets/Corvane/Vesmire" "$work/config/ardour7" "$wor
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 ln -s "$vst3_bundle" "$HOME/.vst3/Vesmire.vst3"
-ln -s "$lv2_bundle" "$work/lv2/Vesmire.lv2"
+# The LV2 bundle as built, its library behind the tap.
+cp -r "$lv2_bundle" "$work/lv2/Vesmire.lv2"
+mv "$work/lv2/Vesmire.lv2/libVesmireLv2.so" "$work/lv2/Vesmire.lv2/libVesmireLv2Tapped.so"
+cp "$tap" "$work/lv2/Vesmire.lv2/libVesmireLv2.so"
 cp "$preset_folder"/*.vstpreset "$HOME/.vst3/presets/Corvane/Vesmire/"
 
 # Ardour hides its engine without audio hardware unless asked; the export pre-roll is
@@ -83,9 +90,12 @@ run_ardour() {
 export VESMIRE_ARDOUR_SCRIPTS=$here
 lua() { run_ardour "$1" "$2" ardour7-lua "$here/$1.lua" "${@:3}"; }
 
+# export_session SESSION OUTPUT: the tap logs the LV2 plug-in's runs into OUTPUT's name with
+# -positions.log, afresh for every attempt.
 export_session() {
     local session=$1 output=$2
     run_ardour "export of $(basename "$session")" "$output" \
+        env VESMIRE_POSITION_LOG="${output%.wav}-positions.log" sh -c 'rm -f "$VESMIRE_POSITION_LOG" && exec "$@"' - \
         ardour7-export --samplerate 48000 --bitdepth float --output "$output" "$session" session
     [[ -f $output ]] || die "Ardour's export of $(basename "$session") wrote no file"
 }
@@ -104,7 +114,7 @@ say "Ardour lists Vesmire by Corvane, 2 in / 2 out, as VST3 (Fx) and as LV2 (Cho
 # Parameter IDs in the host's order with their values as a host sees them, from the plug-in itself.
 declare -A normalised=() default_text=()
 ids=()
-while IFS=$'\t' read -r id value text; do
+while IFS=$'\t' read -r id value text _; do
     [[ $id =~ ^[a-zA-Z]+$ ]] || continue
     ids+=("$id")
     default_text[$id]=$text
@@ -112,18 +122,26 @@ done < <("$render" --values)
 declare -A port=()
 while read -r symbol index; do port[$symbol]=$index; done < <("$python" "$helper" lv2-ports "$lv2_bundle")
 
-# One set of settings per format, each away from the defaults in several ways; VST3's
-# follows the host's tempo with the triangle shape. LV2's keeps the oscillator's rate and
-# shape: Ardour runs every new LV2 instance for one block at its defaults to measure its
-# latency, and the framework's LV2 wrapper starts the oscillator only when the instance
-# is made, so another rate would turn that block into a phase no silent pre-roll gives.
+# The LV2 version's menu and switches as Ardour's generic controls take them, the menu's
+# entries named as the plug-in itself names them.
+tempo_entries=()
+for value in $(seq 1 14); do
+    tempo_entries+=("$("$render" --values --set tempoScale="$value" | awk -F'\t' '$1 == "tempoScale" { print $4 }')")
+done
+lua generic_controls "$work/sessions/generic" "$work/sessions/generic" session "$lv2_uri" \
+    "${port[tempoScale]}" "${port[sine]}" "${port[triangle]}" "${tempo_entries[@]}"
+grep "^generic-controls: " "$log" | sed "s/^generic-controls: /ardour-test: LV2: /"
+
+# One set of settings per format, each away from the defaults in several ways, both
+# following the session's tempo (120 BPM) at "Quarter"; VST3's with the triangle shape.
+# LV2's keeps the Rate knob at its default: Ardour runs every new LV2 instance for one
+# block at its defaults to measure its latency, and the oscillator runs from when the
+# instance is made.
 settings_vst3=(depth=1500 blend=70 lowCut=150 tempoScale=4 crossoverLevel=45 sine=0 triangle=1)
-settings_lv2=(depth=2200 blend=65 lowCut=120 crossoverLevel=60 antialiasFrequency=6000 volume=-2)
-render_vst3=(--bpm 120)
-render_lv2=()
+settings_lv2=(depth=2200 blend=65 lowCut=120 crossoverLevel=60 antialiasFrequency=6000 volume=-2 tempoScale=4)
 
 for format in vst3 lv2; do
-    declare -n settings=settings_$format extra=render_$format
+    declare -n settings=settings_$format
     session=$work/sessions/$format
     set_args=()
     for s in "${settings[@]}"; do set_args+=(--set "$s"); done
@@ -151,11 +169,21 @@ for format in vst3 lv2; do
     lua build_session "$session" "$session" session "$format" "$plugin_id" "${values[@]}"
     "$python" "$helper" add-audio "$session" session "$work/input-L.wav" "$work/input-R.wav"
 
-    # An export must equal vesmire-render's output at these settings, bit for bit, after
-    # the silence Ardour ran the plug-in through first.
+    # An export must equal vesmire-render's output at these settings and the session's tempo,
+    # bit for bit, after the silence Ardour ran the plug-in through first. A VST3 host gives
+    # the tempo with every block. An LV2 host sends it in a time:Position when its transport
+    # changes; the tap's log shows which runs carried one, and the render is given the tempo
+    # from where the plug-in first had it.
     matches_render() {
+        local tempo=(--bpm 120) summary
+        if [[ $format == lv2 ]]; then
+            summary=$("$python" "$helper" positions "${1%.wav}-positions.log") || die "$format: $summary"
+            grep -v "^first-position" <<<"$summary" | sed "s/^/ardour-test: $format: Ardour's /"
+            tempo=(--bpm "120@$(awk '/^first-position/ { print $2 }' <<<"$summary")")
+        fi
         "$python" "$helper" match-render "$1" "$work/input.wav" "$([[ $format == vst3 ]] && echo 6 || echo 8)" \
-            "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${extra[@]}" | sed "s/^/ardour-test: $format: /"
+            "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${tempo[@]}" | sed "s/^/ardour-test: $format: /"
+        return "${PIPESTATUS[0]}"
     }
     export_session "$session" "$work/$format-1.wav"
     matches_render "$work/$format-1.wav" || die "$format: Ardour's export differs from vesmire-render"
@@ -172,7 +200,7 @@ for format in vst3 lv2; do
         matches_render "$work/$format-2.wav" || die "$format: the export after a reload differs from vesmire-render"
         say "$format: values kept through save and reload; the second export, after another pre-roll, matches the render too"
     fi
-    unset -n settings extra
+    unset -n settings
 done
 
 say "factory presets, then the LV2 version's Default"

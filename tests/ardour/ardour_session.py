@@ -10,6 +10,10 @@ ardour_session.py add-audio SESSION_DIR NAME LEFT.wav RIGHT.wav
 ardour_session.py match-render EXPORT.wav INPUT.wav FIRST_CYCLES RENDER_TOOL [RENDER_ARGS...]
     finds the pre-roll with which RENDER_TOOL, given INPUT.wav after that much silence,
     renders EXPORT.wav bit for bit; prints it, exits 1 if there is none
+ardour_session.py positions LOG
+    reads the position tap's log of an export (tests/ardour/PositionTap.cpp) and prints which
+    of the plug-in's runs carried a time:Position, run by run in stretches, then
+    "first-position FRAMES": how many frames it ran before the first one
 ardour_session.py same A.wav B.wav
     exits 0 when both hold the same samples, bit for bit
 ardour_session.py lv2-ports BUNDLE_DIR
@@ -143,6 +147,41 @@ def match_render(export, input_path, first_cycles, render, *render_args):
     return 1
 
 
+def positions(log):
+    # The log holds one block per instance; the export's instance is the one that ran longest.
+    instances, runs = [], []
+    for line in open(log):
+        if line.strip() == "end":
+            instances.append(runs)
+            runs = []
+        else:
+            run, frames, *given = line.split()
+            runs.append((int(frames), None if given == ["-"] else given))
+    runs = max(instances, key=len)
+
+    def described(given):
+        if given is None:
+            return "no position"
+        bpm, speed, frame = given
+        return f"a position at {bpm} BPM, {'rolling' if float(speed) != 0 else 'stopped'}"
+
+    start = 0
+    while start < len(runs):
+        end = start
+        while end + 1 < len(runs) and (runs[end + 1][1] is None) == (runs[start][1] is None) \
+                and (runs[start][1] is None or runs[end + 1][1][:2] == runs[start][1][:2]):
+            end += 1
+        span = f"run {start + 1}" if end == start else f"runs {start + 1}-{end + 1}"
+        print(f"{span} ({sum(f for f, _ in runs[start:end + 1])} frames): {described(runs[start][1])}{' each' if end > start and runs[start][1] else ''}")
+        start = end + 1
+    first = next((i for i, (_, given) in enumerate(runs) if given is not None), None)
+    if first is None:
+        print("FAIL: no run carried a position")
+        return 1
+    print(f"first-position {sum(f for f, _ in runs[:first])}")
+    return 0
+
+
 def same(a, b):
     return 0 if host_audio.bits_equal(read_float(a)[1], read_float(b)[1]) else 1
 
@@ -182,5 +221,5 @@ def preset_ports(table, bundle):
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     commands = {"signal": signal, "add-audio": add_audio, "match-render": match_render, "same": same, "lv2-ports": lv2_ports,
-                "preset-ports": preset_ports}
+                "preset-ports": preset_ports, "positions": positions}
     sys.exit(commands[command](*args) or 0)

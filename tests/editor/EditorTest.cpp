@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace vesmire::test;
@@ -487,4 +488,67 @@ TEST (Editor, OpensAndClosesOnScreenWhileAudioRuns)
     running = false;
     audio.join();
     EXPECT_EQ (processor->getActiveEditor(), nullptr);
+}
+
+TEST (Editor, FollowsAHostsAutomationAndWhatItAnswersReachesTheSound)
+{
+    // The host moves Depth and turns Triangle on at points of a block on its processing thread.
+    OpenEditor window;
+    window.open();
+    auto& entry = window.processor->getAudioEntry();
+    auto& depth = window.control<juce::Slider> (child::depthSlider);
+    auto& triangle = window.control<juce::ToggleButton> (child::triangleButton);
+    auto& sine = window.control<juce::ToggleButton> (child::sineButton);
+    const auto depthIndex = 1, triangleIndex = 10;
+
+    auto buffer = makeNoiseAndTonesBuffer (2, 512, 48000.0);
+    const auto playBlock = [] (vesmire::AudioEntry& path, juce::AudioBuffer<float>& audio, std::function<void()> points)
+    {
+        ASSERT_TRUE (path.beginBlock());
+        path.setTransport ({});
+        path.process (audio.getArrayOfReadPointers(), audio.getArrayOfWritePointers(), 2, 100);
+        points();
+        path.process (audio.getArrayOfReadPointers(), audio.getArrayOfWritePointers(), 2, 412);
+        path.endBlock();
+    };
+
+    std::thread processing ([&] {
+        playBlock (entry, buffer, [&] {
+            entry.setHostValue (depthIndex, 0.5);
+            entry.setHostValue (triangleIndex, 1.0);
+        });
+    });
+    processing.join();
+
+    // The window follows on the message thread, without anything else to prompt it.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! (depth.getValue() == 1500.0 && triangle.getToggleState()) && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+    {
+        deliverPendingMessages();
+        juce::Thread::sleep (1);
+    }
+
+    std::printf ("the window showed the host's values after %.0f ms\n", juce::Time::getMillisecondCounterHiRes() - start);
+    EXPECT_EQ (depth.getValue(), 1500.0);
+    EXPECT_TRUE (triangle.getToggleState());
+
+    // The window answered by turning Sine off, and the sound has that too: the next block is
+    // what a processor without a window plays that was told the same.
+    EXPECT_FALSE (sine.getToggleState());
+    EXPECT_EQ (getParameter (*window.processor, "sine"), 0.0f);
+
+    auto told = makeProcessor();
+    auto toldBuffer = makeNoiseAndTonesBuffer (2, 512, 48000.0);
+    playBlock (told->getAudioEntry(), toldBuffer, [&] {
+        told->getAudioEntry().setHostValue (depthIndex, 0.5);
+        told->getAudioEntry().setHostValue (triangleIndex, 1.0);
+    });
+    setParameter (*told, "sine", 0.0f);
+
+    auto expected = makeNoiseAndTonesBuffer (2, 2048, 48000.0, 7);
+    auto heard = expected;
+    render (*told, expected, 512);
+    render (*window.processor, heard, 512);
+    EXPECT_TRUE (identical (heard, expected));
 }

@@ -11,7 +11,8 @@
 namespace vesmire::test
 {
 
-/** The editor in a window of its own on the display, with the keyboard focus. */
+/** The editor in a window of its own on the display, with the keyboard focus; keys go in
+    through the window's peer, as the system delivers them. */
 struct FocusedEditor : OpenEditor
 {
     FocusedEditor()
@@ -68,6 +69,7 @@ struct FocusedEditor : OpenEditor
 
     bool press (int keyCode, juce::ModifierKeys modifiers = {}) { return press (juce::KeyPress (keyCode, modifiers, 0)); }
 
+    /** The title a screen reader reads for the control with the focus. */
     juce::String focusedTitle() const
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -3,8 +3,10 @@
 # own (the dummy driver) runs jalv, which runs Vesmire on JACK's process thread; a player
 # and a recorder connected through JACK send a file through it after its controls were
 # changed through jalv's console, and what comes out is bit for bit what vesmire-render
-# makes of the same input at those values. Then jalv.gtk3 shows Vesmire's window,
-# embedded through suil, and it looks as vesmire-snapshot draws it.
+# makes of the same input at those values. In time with JACK's transport, at a note value,
+# it follows the transport's tempo as vesmire-render does given that tempo, and a new tempo
+# shows from the frame it came. Then jalv.gtk3 shows Vesmire's window, embedded through
+# suil, and it looks as vesmire-snapshot draws it.
 # Usage: jalv-test.sh LV2_BUNDLE RENDER_TOOL SNAPSHOT_TOOL WORK_DIR
 set -euo pipefail
 
@@ -117,6 +119,38 @@ audio compare "$work/received.wav" "$work/rendered.wav" "$work/rendered-defaults
 
 exec 3>&-
 wait "$jalv_pid" 2>/dev/null || true
+
+# In time with JACK's transport: a timebase master of the test's own rolls it at 120 BPM
+# before jalv starts, and moves it to 150 BPM while the file plays. jalv sends the position
+# only when it changes; Vesmire at "Quarter" keeps the tempo in between.
+say "jalv runs Vesmire at \"Quarter\" in time with JACK's transport, 120 BPM, then 150 BPM"
+tempo_settings=(tempoScale=4 depth=2500 blend=60)
+tempo_args=()
+controls=()
+for s in "${tempo_settings[@]}"; do
+    tempo_args+=(--set "$s")
+    controls+=(-c "$s")
+done
+session play-in-time "$work/input.wav" vesmire-tempo "$work/tempo-sent.wav" "$work/tempo-received.wav" 120 1.5 150 \
+    "$work/tempo.txt" >"$work/tempo-session.log" 2>&1 &
+session_pid=$!
+pids+=($session_pid)
+for _ in $(seq 100); do
+    jack_lsp 2>/dev/null | grep -q "^vesmire-transport:" && break
+    sleep 0.1
+done
+mkfifo "$work/tempo-console"
+stdbuf -oL jalv -n vesmire-tempo "${controls[@]}" "$uri" <"$work/tempo-console" >"$work/jalv-tempo.log" 2>&1 &
+pids+=($!)
+tempo_jalv_pid=$!
+exec 4>"$work/tempo-console"
+wait "$session_pid" || { cat "$work/tempo-session.log" "$work/jalv-tempo.log" >&2; die "the file did not go through jalv in time with the transport"; }
+sed "s/^/jalv-test: /" "$work/tempo-session.log"
+exec 4>&-
+wait "$tempo_jalv_pid" 2>/dev/null || true
+session match-in-time "$work/tempo-received.wav" "$work/tempo-sent.wav" "$work/tempo.txt" $period \
+    "$render" "${tempo_args[@]}" --bpm 120 | sed "s/^/jalv-test: /"
+[[ ${PIPESTATUS[0]} == 0 ]] || die "what came out of jalv in time with the transport is not what vesmire-render makes at 120 BPM"
 
 say "jalv.gtk3 shows Vesmire's window"
 "$snapshot" "$work/expected.png" --set depth=1500 --set blend=70 >/dev/null

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a Debian or Ubuntu user gets it (tests/tools/check_packages.py checks
 # what it holds): lintian finds no error or warning in it; installed, its files are where dpkg
-# says, every program finds its libraries, and lv2ls and the VST3 host test find the system-wide
-# plug-ins; purged, it leaves nothing behind.
+# says, every program finds its libraries, lv2ls and the VST3 host test find the system-wide
+# plug-ins and the installed vesmire-render renders through them; purged, it leaves nothing behind.
 # Run as root it installs on this machine with apt and purges afterwards; otherwise, when
 # Vesmire is already installed here, or with VESMIRE_DEB_TEST_THROWAWAY_ROOT=1, into a throwaway
 # root with dpkg.
@@ -99,6 +99,19 @@ render() {
         --gtest_filter='Vst3Host.FactoryRecordNamesTheVendor:Vst3Host.ProcessesAudioInPlace' --gtest_brief=1
 }
 render || fail "the host test could not load or render the installed VST3 plug-in"
+
+# Installed on this machine, the tool finds the system-wide plug-in and factory presets by itself
+# (in a home with none of its own); in a throwaway root it is told where they are.
+say "the installed vesmire-render renders through the installed plug-in with a factory preset"
+mkdir -p "$work/home" "$work/audio"
+/usr/bin/python3 "$root/tests/tools/make_test_audio.py" "$work/audio"
+if [[ $target == / ]]; then
+    located=(--preset "Wide Classic")
+else
+    located=(--plugin "$prefix/usr/lib/vst3/Vesmire.vst3" --preset "$prefix/usr/share/vst3/presets/Corvane/Vesmire/Wide Classic.vstpreset")
+fi
+HOME=$work/home "$prefix/usr/bin/vesmire-render" --quiet "${located[@]}" "$work/audio/stereo.wav" "$work/rendered.wav" ||
+    fail "the installed vesmire-render did not render"
 
 say "purging"
 purge || { cat "$work/purge.log" >&2; fail "purging the package failed"; }

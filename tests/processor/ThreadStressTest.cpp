@@ -1,10 +1,13 @@
 // Everything a host does at once, against one processor, for a few seconds:
-// processing in odd block sizes, automation of every parameter, state saved and
-// restored, and the window opened and closed on the message thread. Meant to run
-// under ThreadSanitizer; it also checks that every value that comes back out of
-// a saved state is one that was put in.
+// processing in odd block sizes, in turn through processBlock and through the audio
+// entry our host adapters drive with automation points of their own, automation of
+// every parameter from another thread, state saved and restored, the plug-in prepared
+// again while it processes, and the window opened and closed on the message thread.
+// Meant to run under ThreadSanitizer; it also checks that every value that comes back
+// out of a saved state is one that was put in.
 
 #include "editor/EditorHarness.h"
+#include "processor/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +64,24 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
     std::atomic<bool> running { true };
     std::atomic<int> nonFinite { 0 }, strangeSaved { 0 }, strangeRestored { 0 }, blocks { 0 }, restores { 0 };
 
+    // What a host adapter sends: the allowed values, normalised, by parameter index.
+    std::vector<std::vector<double>> hostValues;
+
+    for (const auto* id : ParameterIDs::all)
+    {
+        auto* parameter = processor->parameterTree.getParameter (id);
+        hostValues.emplace_back();
+
+        for (const auto value : allowed.at (id))
+            hostValues.back().push_back (parameter->convertTo0to1 (value));
+    }
+
     std::thread audio ([&] {
         std::mt19937 rng (1);
         const int sizes[] = { 0, 1, 2, 7, 64, 333, 512, 4096 };
         juce::AudioBuffer<float> buffer (2, 4096);
         juce::MidiBuffer midi;
+        auto& entry = processor->getAudioEntry();
 
         while (running)
         {
@@ -76,7 +92,18 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
                 for (int i = 0; i < n; ++i)
                     block.setSample (c, i, (float) ((int) (rng() % 2001) - 1000) / 1000.0f);
 
-            processor->processBlock (block, midi);
+            if (rng() % 2 == 0)
+            {
+                processor->processBlock (block, midi);
+            }
+            else if (entry.beginBlock())
+            {
+                entry.setTransport ({ true, 60.0 + (double) (rng() % 120), true });
+                const auto index = (int) (rng() % hostValues.size());
+                entry.setHostValue (index, hostValues[(size_t) index][rng() % hostValues[(size_t) index].size()]);
+                entry.process (block.getArrayOfReadPointers(), block.getArrayOfWritePointers(), 2, n);
+                entry.endBlock();
+            }
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
@@ -124,6 +151,10 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
             const auto& older = saved[saved.size() / 2];
             processor->setStateInformation (older.getData(), (int) older.getSize());
             ++restores;
+
+            // A host that prepares the plug-in again while it processes, against its contract.
+            if (restores % 8 == 0)
+                processor->prepareToPlay (restores % 16 == 0 ? 44100.0 : 48000.0, 512);
 
             for (const auto& [id, values] : allowed)
                 if (values.count (getParameter (*processor, id.c_str())) == 0)

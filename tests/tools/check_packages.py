@@ -17,6 +17,9 @@ import zipfile
 
 import pefile
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
 
 def main(dist, version):
     problems = []
@@ -41,17 +44,30 @@ def main(dist, version):
 
     with tarfile.open(os.path.join(dist, f"{linux}.tar.gz")) as tar:
         members = {m.name: m for m in tar.getmembers() if not m.isdir()}
+        programs = ("Vesmire", "vesmire-render", "vesmire-snapshot")
         expected = {f"{linux}/{p}" for p in (
             "Vesmire.vst3/Contents/x86_64-linux/Vesmire.so", "Vesmire.vst3/Contents/x86_64-linux/VesmireFramework.so",
             "Vesmire.lv2/manifest.ttl", "Vesmire.lv2/dsp.ttl", "Vesmire.lv2/ui.ttl", "Vesmire.lv2/presets.ttl",
-            "Vesmire.lv2/libVesmire.so", "Vesmire.lv2/libVesmireLv2.so", "Vesmire", "INSTALL.txt", "LICENSE", *presets)}
+            "Vesmire.lv2/libVesmire.so", "Vesmire.lv2/libVesmireLv2.so", *programs, "install.sh", "INSTALL.txt", "LICENSE",
+            "share/applications/vesmire.desktop", *(f"share/man/man1/{p.lower()}.1" for p in programs),
+            *(f"share/icons/hicolor/{n}x{n}/apps/vesmire.png" for n in ICON_SIZES), *presets)}
         if set(members) != expected:
             problems.append(f"tarball: missing {sorted(expected - set(members))}, unexpected {sorted(set(members) - expected)}")
-        app = members.get(f"{linux}/Vesmire")
-        if app is not None and not app.mode & 0o111:
-            problems.append("tarball: the Standalone app is not executable")
-        if app is not None and tar.extractfile(app).read(4) != b"\x7fELF":
-            problems.append("tarball: the Standalone app is not an ELF program")
+        for name in programs:
+            program = members.get(f"{linux}/{name}")
+            if program is not None and (not program.mode & 0o111 or tar.extractfile(program).read(4) != b"\x7fELF"):
+                problems.append(f"tarball: {name} is not an executable ELF program")
+        script = members.get(f"{linux}/install.sh")
+        if script is not None and (not script.mode & 0o111 or tar.extractfile(script).read() != open(os.path.join(ROOT, "packaging/linux/install.sh"), "rb").read()):
+            problems.append("tarball: install.sh is not the executable packaging/linux/install.sh")
+        entry = members.get(f"{linux}/share/applications/vesmire.desktop")
+        if entry is not None and not {"Exec=vesmire", "Icon=vesmire"} <= set(tar.extractfile(entry).read().decode().splitlines()):
+            problems.append("tarball: the desktop entry does not start vesmire with its icon")
+        install = members.get(f"{linux}/INSTALL.txt")
+        text = tar.extractfile(install).read().decode() if install is not None else ""
+        for needed in ("$ ./install.sh", "$ mkdir -p ~/.vst3/presets/Corvane/Vesmire", "~/.local/bin/vesmire", f"Vesmire {version},"):
+            if needed not in text:
+                problems.append(f"tarball: INSTALL.txt does not say '{needed}'")
 
     with zipfile.ZipFile(os.path.join(dist, f"{windows}.zip")) as z:
         names = set(n for n in z.namelist() if not n.endswith("/"))
@@ -132,11 +148,12 @@ def check_deb(path, dist, version, presets):
         return {f"{under}/{name}/{os.path.relpath(os.path.join(folder, f), top)}"
                 for folder, _, files in os.walk(top) for f in files}
 
+    programs = ("vesmire", "vesmire-render", "vesmire-snapshot")
     expected = {
-        "usr/bin/vesmire", "usr/share/applications/vesmire.desktop", "usr/share/man/man1/vesmire.1.gz",
-        "usr/share/lintian/overrides/vesmire",
+        *(f"usr/bin/{p}" for p in programs), *(f"usr/share/man/man1/{p}.1.gz" for p in programs),
+        "usr/share/applications/vesmire.desktop", "usr/share/lintian/overrides/vesmire",
         *(f"usr/share/doc/vesmire/{f}" for f in ("copyright", "changelog.gz", "changelog.Debian.gz", "README.md.gz")),
-        *(f"usr/share/icons/hicolor/{n}x{n}/apps/vesmire.png" for n in (16, 32, 48, 64, 128, 256)),
+        *(f"usr/share/icons/hicolor/{n}x{n}/apps/vesmire.png" for n in ICON_SIZES),
         *(f"usr/share/vst3/presets/Corvane/Vesmire/{p[len('Presets/'):]}" for p in presets),
         *bundle_files("Vesmire.vst3", "usr/lib/vst3"), *bundle_files("Vesmire.lv2", "usr/lib/lv2"),
     }
@@ -146,7 +163,7 @@ def check_deb(path, dist, version, presets):
         if files != expected:
             problems.append(f"deb: missing {sorted(expected - files)}, unexpected {sorted(files - expected)}")
         for name, m in members.items():
-            mode = 0o755 if m.isdir() or name == "usr/bin/vesmire" else 0o644
+            mode = 0o755 if m.isdir() or name.startswith("usr/bin/") else 0o644
             if (m.uid, m.gid, m.mode & 0o7777) != (0, 0, mode):
                 problems.append(f"deb: {name} is {m.uid}:{m.gid} {oct(m.mode & 0o7777)}, not root's {oct(mode)}")
         for preset in presets:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks the LV2 bundle as hosts read it: the manifest names our adapter as the binary of
 the plug-in and its window and lists the factory presets; the plug-in is a chorus whose
-eleven parameters are control ports with their ranges and units; every file passes the
-LV2 schemas (sord_validate with lv2-dev's data); and lilv (lv2info) finds the plug-in,
-its ports and its presets.
+eleven parameters are control ports with their ranges and units, the switches toggles and
+Tempo Scale a menu whose entries carry the window's texts; every file passes the LV2 schemas
+(sord_validate with lv2-dev's data); and lilv (lv2info) finds the plug-in, its ports, the
+menu and the switches, and its presets.
 
 Usage: lv2_bundle_test.py BUNDLE_DIR PRESET_TABLE
 """
@@ -25,13 +26,16 @@ PARAMETERS = {
     "lowCut": ("Low Cut", 20, 1000, 20, "units:hz", None),
     "blend": ("Blend", 0, 100, 50, "units:pc", None),
     "volume": ("Volume", -6, 6, 0, "units:db", None),
-    "tempoScale": ("Tempo Scale", 1, 14, 1, None, "lv2:integer"),
+    "tempoScale": ("Tempo Scale", 1, 14, 1, None, "lv2:integer , lv2:enumeration"),
     "lfoPhase": ("LFOPhase", 0, 180, 90, "units:degree", None),
     "antialiasFrequency": ("Antialias Frequency", 200, 20000, 16000, "units:hz", None),
     "crossoverLevel": ("Crossover Level", 0, 100, 20, "units:pc", None),
     "sine": ("Sine", 0, 1, 1, None, "lv2:toggled , lv2:integer"),
     "triangle": ("Triangle", 0, 1, 0, None, "lv2:toggled , lv2:integer"),
 }
+# The window's tempo menu, value 1 first.
+TEMPO_MENU = ["Rate Knob", "Whole", "Half", "Quarter", "Eighth", "Sixteenth", "Dotted Half", "Dotted Quarter",
+              "Dotted Eighth", "Dotted Sixteenth", "Half Triplet", "Quarter Triplet", "Eighth Triplet", "Sixteenth Triplet"]
 
 
 def check_description(bundle, preset_names, problems):
@@ -73,6 +77,10 @@ def check_description(bundle, preset_names, problems):
                 problems.append(f"port {symbol} lacks '{line}'")
         if not unit and "units:unit" in body:
             problems.append(f"port {symbol} has a unit")
+        points = re.findall(r'\[\n\t\t\trdfs:label "([^"]*)" ;\n\t\t\trdf:value ([0-9.]+)\n\t\t\]', body)
+        expected_points = [(label, repr(float(value))) for value, label in enumerate(TEMPO_MENU, start=1)] if symbol == "tempoScale" else []
+        if points != expected_points:
+            problems.append(f"port {symbol} has the scale points {points}")
 
 
 def check_schemas(bundle, problems):
@@ -98,6 +106,11 @@ def check_lilv(bundle, preset_names, problems):
         problems.append(f"lv2info lists the presets {found}")
     if len(re.findall(r"^\tPort \d+:", info, re.MULTILINE)) != FIRST_PARAMETER_PORT + len(PARAMETERS):
         problems.append("lv2info does not see every port")
+    # The menu's entries by name are read through lilv in tests/lv2 (DescriptionTest).
+    for symbol, prop in (("tempoScale", "enumeration"), ("sine", "toggled"), ("triangle", "toggled")):
+        port = re.search(r"Symbol:\s+%s\n(.*?)(?=\n\tPort |\Z)" % symbol, info, re.DOTALL)
+        if not port or "lv2core#" + prop not in port.group(1):
+            problems.append(f"lv2info does not show {symbol} as {prop}")
 
 
 def main(bundle, table):

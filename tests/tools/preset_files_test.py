@@ -89,7 +89,7 @@ def main(folder, table_path, render, bundle, readme):
 
     defaults = {}
     for line in plugin_values(render, bundle).splitlines():
-        pid, _, text = line.split("\t")
+        pid, _, text = line.split("\t")[:3]
         defaults[pid] = {"On": 1.0, "Off": 0.0}.get(text, None) if text in ("On", "Off") else float(text)
 
     for preset in table:

@@ -21,12 +21,16 @@ bool isParameterId (const juce::String& id)
 
 std::vector<Preset> readPresetTable (const std::string& path)
 {
-    const juce::File file (path);
-    const auto table = juce::JSON::parse (file.loadFileAsString());
+    return parsePresetTable (juce::File (path).loadFileAsString().toStdString(), path);
+}
+
+std::vector<Preset> parsePresetTable (const std::string& json, const std::string& source)
+{
+    const auto table = juce::JSON::parse (juce::String::fromUTF8 (json.data(), (int) json.size()));
     const auto* rows = table["presets"].getArray();
 
     if (rows == nullptr || rows->isEmpty())
-        throw std::runtime_error (path + ": no \"presets\" list");
+        throw std::runtime_error (source + ": no \"presets\" list");
 
     std::vector<Preset> presets;
 
@@ -37,17 +41,17 @@ std::vector<Preset> readPresetTable (const std::string& path)
         preset.name = row["name"].toString().toStdString();
 
         if (preset.id.empty() || preset.name.empty() || ! juce::String (preset.id).containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-"))
-            throw std::runtime_error (path + ": every preset needs a name and an id of lower-case letters, digits and dashes");
+            throw std::runtime_error (source + ": every preset needs a name and an id of lower-case letters, digits and dashes");
 
         auto* settings = row["settings"].getDynamicObject();
 
         if (settings == nullptr)
-            throw std::runtime_error (path + ": preset " + preset.name + " has no settings");
+            throw std::runtime_error (source + ": preset " + preset.name + " has no settings");
 
         for (const auto& setting : settings->getProperties())
         {
             if (! isParameterId (setting.name.toString()))
-                throw std::runtime_error (path + ": preset " + preset.name + " sets unknown parameter " + setting.name.toString().toStdString());
+                throw std::runtime_error (source + ": preset " + preset.name + " sets unknown parameter " + setting.name.toString().toStdString());
 
             preset.settings.emplace_back (setting.name.toString().toStdString(), (double)setting.value);
         }

@@ -18,4 +18,7 @@ struct Preset
     std::runtime_error naming the problem. */
 std::vector<Preset> readPresetTable (const std::string& path);
 
+/** The same from the table's text; source names it in messages. */
+std::vector<Preset> parsePresetTable (const std::string& json, const std::string& source);
+
 } // namespace vesmire::presets

@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include "OutputFormat.h"
+#include "ValueNames.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,24 +39,32 @@ const char* usageText()
     return "usage: vesmire-render [options] INPUT OUTPUT\n"
            "       vesmire-render [--plugin PATH] --info\n"
            "       vesmire-render [--plugin PATH] [--preset P] [--set ID=VALUE]... --values\n"
-           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; any rate) through the\n"
-           "Vesmire VST3 plug-in and writes a WAV file.\n"
-           "  --plugin PATH    the VST3 bundle to load (default: the one this build made)\n"
+           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; 1 kHz to 1 MHz) through\n"
+           "the Vesmire VST3 plug-in into a new file, WAV, AIFF or FLAC as OUTPUT's extension says\n"
+           "(.wav, .aiff, .flac). OUTPUT appears only when the render is complete, and never\n"
+           "replaces INPUT.\n"
+           "  --plugin PATH    the VST3 bundle to load (default: the installed one, or the one\n"
+           "                   this build made when run from the build tree)\n"
            "  --preset P       start from a factory preset, by name (\"Wide Classic\") or as a\n"
            "                   .vstpreset file; --set values apply on top of it\n"
-           "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800 (repeatable)\n"
-           "  --bpm N          give the plug-in a host tempo of N beats per minute (default: none)\n"
+           "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800; the tempo\n"
+           "                   menu's entries by name (--set tempoScale=Quarter) and the switches\n"
+           "                   by on or off (--set triangle=on); repeatable\n"
+           "  --bpm N[@S]      give the plug-in a host tempo of N beats per minute, from sample S of\n"
+           "                   the input on (default 0); repeatable, for tempo changes; before the\n"
+           "                   first there is no tempo (default: none at all)\n"
            "  --block N        process in blocks of N samples (default: 512)\n"
-           "  --bits 16|24|32  output sample format: 16- or 24-bit PCM, or 32-bit float (default)\n"
+           "  --bits 16|24|32  16- or 24-bit PCM, or 32-bit float (WAV only); default: 32-bit\n"
+           "                   float for WAV, 24-bit for AIFF and FLAC\n"
            "  --info           print the plug-in's name, vendor, version, buses and parameters\n"
-           "  --values         print each parameter's ID, value as the host sees it (0 to 1) and text\n"
+           "  --values         print each parameter's ID, value as the host sees it (0 to 1) and\n"
+           "                   text, and the tempo menu's entry beside tempoScale's number\n"
            "  --quiet          print nothing but errors\n";
 }
 
-Options parseCommandLine (const std::vector<std::string>& arguments, const std::string& defaultPlugin)
+Options parseCommandLine (const std::vector<std::string>& arguments)
 {
     Options options;
-    options.pluginPath = defaultPlugin;
     std::vector<std::string> positional;
 
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -79,14 +91,23 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
                 throw UsageError ("--set needs ID=VALUE, not '" + assignment + "'");
 
             const auto id = assignment.substr (0, equals);
-            options.settings.emplace_back (id, parseNumber (assignment.substr (equals + 1), "--set " + id));
+            options.settings.emplace_back (id, plainValueFor (id, assignment.substr (equals + 1)));
         }
         else if (argument == "--bpm")
         {
-            options.bpm = parseNumber (value(), "--bpm");
+            const auto& given = value();
+            const auto at = given.find ('@');
+            const auto bpm = parseNumber (given.substr (0, at), "--bpm");
+            const auto from = at == std::string::npos ? 0 : parseWholeNumber (given.substr (at + 1), "--bpm's sample");
 
-            if (*options.bpm <= 0.0 || *options.bpm > 999.0)
+            if (bpm <= 0.0 || bpm > 999.0)
                 throw UsageError ("--bpm must be above 0 and at most 999");
+
+            if (from < 0)
+                throw UsageError ("--bpm's sample must be 0 or more");
+
+            const auto later = std::find_if (options.tempo.begin(), options.tempo.end(), [from] (const TempoChange& c) { return c.from > from; });
+            options.tempo.insert (later, { from, bpm });
         }
         else if (argument == "--block")
         {
@@ -99,7 +120,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
         {
             options.bits = parseWholeNumber (value(), "--bits");
 
-            if (options.bits != 16 && options.bits != 24 && options.bits != 32)
+            if (*options.bits != 16 && *options.bits != 24 && *options.bits != 32)
                 throw UsageError ("--bits must be 16, 24 or 32");
         }
         else if (argument == "--info")
@@ -132,6 +153,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments, const std::
 
     options.inputPath = positional[0];
     options.outputPath = positional[1];
+    outputFormatFor (options.outputPath, options.bits);
     return options;
 }
 

@@ -21,16 +21,23 @@ struct RenderError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/** From a sample of the input on, the host's tempo; before the first change there is none. */
+struct TempoChange
+{
+    long long from;
+    double bpm;
+};
+
 struct Options
 {
-    std::string pluginPath;
+    std::string pluginPath; // empty: the one DefaultLocations finds
     std::string inputPath;
     std::string outputPath;
     std::string preset; // a preset's name or .vstpreset file, applied before the settings
     std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
-    std::optional<double> bpm;
+    std::vector<TempoChange> tempo; // in the order of their samples
     int blockSize = 512;
-    int bits = 32;
+    std::optional<int> bits; // as given; the output's format decides when it is not
     bool info = false;
     bool values = false;
     bool quiet = false;
@@ -38,7 +45,7 @@ struct Options
 };
 
 /** Parses the arguments after the program name; throws UsageError. */
-Options parseCommandLine (const std::vector<std::string>& arguments, const std::string& defaultPlugin);
+Options parseCommandLine (const std::vector<std::string>& arguments);
 
 const char* usageText();
 

@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include "CommandLine.h"
+#include "ValueNames.h"
 #include "processor/ParameterIDs.h"
 
 #include <cstdio>
@@ -45,16 +46,25 @@ struct HostedPlugin::Tempo : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (bpm);
         info.setIsPlaying (true);
         info.setTimeInSamples (samplePosition);
         info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
         info.setTimeSignature (TimeSignature {});
+
+        // The tempo of the last change at or before the block's first sample, if any.
+        const TempoChange* now = nullptr;
+
+        for (const auto& change : changes)
+            if (change.from <= samplePosition)
+                now = &change;
+
+        if (now != nullptr)
+            info.setBpm (now->bpm);
+
         return info;
     }
 
-    double bpm = 120.0;
+    std::vector<TempoChange> changes;
     double sampleRate = 48000.0;
     juce::int64 samplePosition = 0;
 };
@@ -190,9 +200,9 @@ juce::MemoryBlock HostedPlugin::savePreset() const
     return preset;
 }
 
-void HostedPlugin::setTempo (std::optional<double> bpm)
+void HostedPlugin::setTempo (const std::vector<TempoChange>& changes)
 {
-    if (! bpm.has_value())
+    if (changes.empty())
     {
         tempo.reset();
         instance->setPlayHead (nullptr);
@@ -200,7 +210,7 @@ void HostedPlugin::setTempo (std::optional<double> bpm)
     }
 
     tempo = std::make_unique<Tempo>();
-    tempo->bpm = *bpm;
+    tempo->changes = changes;
     tempo->sampleRate = sampleRate;
     instance->setPlayHead (tempo.get());
 }
@@ -256,7 +266,15 @@ void HostedPlugin::printValues (std::ostream& out) const
     {
         char normalised[32];
         std::snprintf (normalised, sizeof (normalised), "%.9g", (double) parameter->getValue());
-        out << idOf (*parameter) << "\t" << normalised << "\t" << parameter->getCurrentValueAsText() << "\n";
+        const auto id = idOf (*parameter);
+        const auto text = parameter->getCurrentValueAsText();
+        out << id << "\t" << normalised << "\t" << text;
+
+        // Hosts show the tempo menu's entries as numbers; the menu's own text goes beside.
+        if (id == ParameterIDs::tempoScale)
+            out << "\t" << tempoScaleName (text.getDoubleValue());
+
+        out << "\n";
     }
 }
 

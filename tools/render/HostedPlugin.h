@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iosfwd>
@@ -33,15 +35,17 @@ public:
         preset code from what the plug-in itself reports. */
     juce::MemoryBlock savePreset() const;
 
-    /** Gives the plug-in a host tempo, or none. */
-    void setTempo (std::optional<double> bpm);
+    /** Gives the plug-in a host that tells these tempos from their samples on, without one
+        before the first; with none at all, a host without a play head. */
+    void setTempo (const std::vector<TempoChange>& changes);
 
     void prepare();
     void process (juce::AudioBuffer<float>& buffer);
 
     void printInfo (std::ostream& out) const;
 
-    /** One line per parameter: its ID, its value as a host sees it (0 to 1) and its text. */
+    /** One line per parameter, in tab-separated columns: its ID, its value as a host sees it
+        (0 to 1) and its text; for tempoScale also the tempo menu's entry. */
     void printValues (std::ostream& out) const;
 
     /** The number a VST3 host sees for a parameter ID. */

@@ -15,7 +15,7 @@ juce::File userPresetFolder()
     return root.getChildFile ("Corvane").getChildFile ("Vesmire");
 }
 
-juce::File findPreset (const std::string& nameOrFile, const juce::File& factoryFolder)
+juce::File findPreset (const std::string& nameOrFile, const juce::Array<juce::File>& folders)
 {
     const juce::String argument (nameOrFile);
 
@@ -29,11 +29,17 @@ juce::File findPreset (const std::string& nameOrFile, const juce::File& factoryF
         return file;
     }
 
-    for (const auto& folder : { factoryFolder, userPresetFolder() })
+    juce::StringArray searched;
+
+    for (const auto& folder : folders)
+    {
         if (const auto file = folder.getChildFile (argument + ".vstpreset"); file.existsAsFile())
             return file;
 
-    throw UsageError ("no preset named '" + nameOrFile + "' in " + factoryFolder.getFullPathName().toStdString() + " or " + userPresetFolder().getFullPathName().toStdString());
+        searched.add (folder.getFullPathName());
+    }
+
+    throw UsageError ("no preset named '" + nameOrFile + "' in " + searched.joinIntoString (" or ").toStdString());
 }
 
 } // namespace vesmire::render

@@ -12,8 +12,7 @@ namespace vesmire::render
 juce::File userPresetFolder();
 
 /** The preset a --preset argument names: a .vstpreset file as given, or a preset name
-    looked up in factoryFolder and then in the user's folder. Throws UsageError when
-    there is none. */
-juce::File findPreset (const std::string& nameOrFile, const juce::File& factoryFolder);
+    looked up in each folder in turn. Throws UsageError when there is none. */
+juce::File findPreset (const std::string& nameOrFile, const juce::Array<juce::File>& folders);
 
 } // namespace vesmire::render

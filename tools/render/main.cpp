@@ -2,13 +2,18 @@
 // the way a DAW loads it.
 
 #include "CommandLine.h"
+#include "DefaultLocations.h"
 #include "HostedPlugin.h"
+#include "InterruptGuard.h"
+#include "OutputFormat.h"
 #include "PresetFiles.h"
+#include "engine/ChorusEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #if ! defined(_WIN32)
@@ -23,7 +28,7 @@ namespace
 void applySettings (HostedPlugin& plugin, const Options& options)
 {
     if (! options.preset.empty())
-        plugin.loadPreset (findPreset (options.preset, juce::File (VESMIRE_FACTORY_PRESET_FOLDER)));
+        plugin.loadPreset (findPreset (options.preset, DefaultLocations::presetFolders()));
 
     for (const auto& [id, value] : options.settings)
         plugin.set (id, value);
@@ -118,19 +123,81 @@ struct Levels
     }
 };
 
-int render (const Options& options)
+/** Whether an audio file reads back with the given length and channels. */
+bool holdsFrames (const juce::File& file, juce::int64 frames, int channels)
 {
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> written (formats.createReaderFor (file));
+    return written != nullptr && written->lengthInSamples == frames && (int) written->numChannels == channels;
+}
+
+/** Whether two paths name one file, through links and different spellings alike. */
+bool isSameFile (const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (std::filesystem::u8path (a), std::filesystem::u8path (b), error) && ! error;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, std::unique_ptr<juce::OutputStream>& stream,
+                                                       double sampleRate, int channels)
+{
+    std::unique_ptr<juce::AudioFormat> kind;
+
+    switch (format.kind)
+    {
+        case OutputFormat::Kind::aiff:
+            kind = std::make_unique<juce::AiffAudioFormat>();
+            break;
+        case OutputFormat::Kind::flac:
+#if JUCE_USE_FLAC
+            kind = std::make_unique<juce::FlacAudioFormat>();
+#endif
+            break;
+        case OutputFormat::Kind::wav:
+            kind = std::make_unique<juce::WavAudioFormat>();
+            break;
+    }
+
+    if (kind == nullptr)
+        return {};
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (kind->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, format.bits, {}, 0));
+
+    if (writer != nullptr)
+        stream.release();
+
+    return writer;
+}
+
+int render (const Options& options, InterruptGuard& interrupt)
+{
+    // Checked before anything is read or written: the render replaces the output at its end.
+    if (isSameFile (options.inputPath, options.outputPath))
+        throw UsageError ("cannot write " + options.outputPath + ": it is the input file itself; give the output another name");
+
+    const auto format = outputFormatFor (options.outputPath, options.bits);
     auto reader = openInput (options.inputPath);
     const auto channels = (int) reader->numChannels;
 
     if (channels < 1 || channels > 2)
         throw RenderError ("unsupported channel count " + std::to_string (channels) + " in " + options.inputPath + ": the plug-in takes mono or stereo");
 
-    HostedPlugin plugin (options.pluginPath, reader->sampleRate, options.blockSize);
+    // Outside these rates the plug-in stays silent by design; a silent file would be no render.
+    if (! vesmire::ChorusEngine::supportsSampleRate (reader->sampleRate))
+    {
+        char rate[64];
+        std::snprintf (rate, sizeof (rate), reader->sampleRate == std::floor (reader->sampleRate) ? "%.0f Hz" : "%g Hz", reader->sampleRate);
+        throw RenderError ("cannot render " + options.inputPath + ": its sample rate, " + rate
+                           + ", is outside the 1 kHz to 1 MHz the plug-in plays at (it stays silent there)");
+    }
+
+    const auto pluginPath = options.pluginPath.empty() ? DefaultLocations::bundle().getFullPathName().toStdString() : options.pluginPath;
+    HostedPlugin plugin (pluginPath, reader->sampleRate, options.blockSize);
     plugin.useChannels (channels);
     applySettings (plugin, options);
 
-    plugin.setTempo (options.bpm);
+    plugin.setTempo (options.tempo);
     plugin.prepare();
 
     // Write beside the destination and rename at the end, so a failed or
@@ -140,26 +207,33 @@ int render (const Options& options)
 
     Levels levels;
     {
-        auto stream = temporary.getFile().createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
 
         if (stream == nullptr)
             throw RenderError ("cannot write " + options.outputPath + ": " + output.getParentDirectory().getFullPathName().toStdString() + " is not writable");
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels, options.bits, {}, 0));
+        const auto writer = createWriter (format, stream, reader->sampleRate, channels);
 
         if (writer == nullptr)
-            throw RenderError ("cannot write " + options.outputPath + ": unsupported output format");
-
-        stream.release();
+            throw RenderError ("cannot write " + options.outputPath + ": " + format.name() + " cannot hold " + std::to_string (format.bits) + "-bit audio at "
+                               + std::to_string ((long long) reader->sampleRate) + " Hz");
 
         const auto total = reader->lengthInSamples;
         Progress progress (total, ! options.quiet && stderrIsTerminal() && total > (juce::int64) (reader->sampleRate * 10));
         juce::AudioBuffer<float> buffer (channels, options.blockSize);
 
-        for (juce::int64 position = 0; position < total; position += options.blockSize)
+        for (juce::int64 position = 0; position < total;)
         {
-            const auto length = (int) std::min<juce::int64> (options.blockSize, total - position);
+            interrupt.check();
+
+            // A block ends where the tempo changes: the host tells one tempo per block.
+            auto end = std::min<juce::int64> (position + options.blockSize, total);
+
+            for (const auto& change : options.tempo)
+                if (change.from > position && change.from < end)
+                    end = change.from;
+
+            const auto length = (int) (end - position);
             buffer.setSize (channels, length, false, false, true);
 
             if (! reader->read (&buffer, 0, length, position, true, true))
@@ -171,12 +245,18 @@ int render (const Options& options)
             if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
                 throw RenderError ("cannot write " + options.outputPath + ": the disk refused the data");
 
-            progress.update (position + length);
+            position += length;
+            progress.update (position);
         }
 
-        if (! writer->flush())
-            throw RenderError ("cannot write " + options.outputPath + ": the disk refused the data");
     }
+
+    // The writers finish their files as they close (only WAV's can be flushed before), so
+    // the finished file is read back: what a disk refused shows as missing frames.
+    if (! holdsFrames (temporary.getFile(), reader->lengthInSamples, channels))
+        throw RenderError ("cannot write " + options.outputPath + ": the disk refused the data");
+
+    interrupt.check();
 
     if (! temporary.overwriteTargetFileWithTemporary())
         throw RenderError ("cannot write " + options.outputPath + ": could not move the finished file into place");
@@ -184,8 +264,9 @@ int render (const Options& options)
     if (! options.quiet)
     {
         const auto rms = levels.count > 0 ? std::sqrt (levels.sumOfSquares / (double) levels.count) : 0.0;
-        std::printf ("wrote %s (%.2f s, %d Hz, %d ch, %d-bit): peak %s, RMS %s\n", options.outputPath.c_str(),
-                     (double) reader->lengthInSamples / reader->sampleRate, (int) reader->sampleRate, channels, options.bits,
+        std::printf ("wrote %s (%.2f s, %d Hz, %d ch, %d-bit%s): peak %s, RMS %s\n", options.outputPath.c_str(),
+                     (double) reader->lengthInSamples / reader->sampleRate, (int) reader->sampleRate, channels, format.bits,
+                     format.kind == OutputFormat::Kind::wav ? "" : (std::string (" ") + format.name()).c_str(),
                      Levels::dbfs (levels.peak).c_str(), Levels::dbfs (rms).c_str());
     }
 
@@ -199,7 +280,7 @@ int main (int argc, char** argv)
 
     try
     {
-        const auto options = parseCommandLine (arguments, VESMIRE_DEFAULT_VST3_BUNDLE);
+        auto options = parseCommandLine (arguments);
 
         if (options.help)
         {
@@ -208,6 +289,9 @@ int main (int argc, char** argv)
         }
 
         const juce::ScopedJuceInitialiser_GUI juce;
+
+        if ((options.info || options.values) && options.pluginPath.empty())
+            options.pluginPath = DefaultLocations::bundle().getFullPathName().toStdString();
 
         if (options.info)
         {
@@ -224,7 +308,19 @@ int main (int argc, char** argv)
             return 0;
         }
 
-        return render (options);
+        // From here on an interrupted render removes its unfinished file before it ends.
+        InterruptGuard interrupt;
+        const auto result = render (options, interrupt);
+
+        if (const auto signal = interrupt.pendingSignal(); signal != 0)
+            InterruptGuard::endBy (signal);
+
+        return result;
+    }
+    catch (const Interrupted& e)
+    {
+        std::fprintf (stderr, "vesmire-render: interrupted; nothing was written\n");
+        InterruptGuard::endBy (e.signal);
     }
     catch (const UsageError& e)
     {

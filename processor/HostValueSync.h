@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AudioEntry.h"
+#include "FiniteParameter.h"
+#include "ParameterValues.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+/** Brings what the host set on the processing thread to the framework's side of the
+    plug-in: the parameters, and through them the window, the parameter tree and the
+    host's controller. The processing thread only stores the values and counts them; this
+    looks at the counts from the message thread, ten times a second, and at every frame
+    of a 60 Hz display while the window is open, and hands the moved values on:
+
+    - through the host adapter's HostSync where it has one, which sets them as the
+      framework sets a host's values (the VST3 wrapper then does not report them back to
+      the host as the plug-in's own edits);
+    - otherwise by setting the parameters themselves.
+
+    A value the host sent that is no number is turned away on either thread; the host is
+    then told, from the message thread, the value the parameter kept. */
+class HostValueSync : private juce::Timer
+{
+public:
+    using Parameters = std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass>;
+
+    /** Looks at the values once start() is called, when the parameters are all there. */
+    HostValueSync (juce::AudioProcessor& owner, const Parameters& parameters, vesmire::ParameterValues& values);
+    ~HostValueSync() override;
+
+    void start() { startTimerHz (rateHz); }
+
+    /** The window has opened: from now on, as often as it can show a change. */
+    void followWindow();
+
+    void setHostSync (vesmire::HostSync* sync) noexcept { hostSync.store (sync); }
+
+    /** Hands on the values the host moved since the last time. Any thread but the processing one. */
+    void sync();
+
+    static constexpr int idleRateHz = 10;
+    static constexpr int windowOpenRateHz = 60;
+
+private:
+    void timerCallback() override;
+    double normalisedValue (int index) const noexcept;
+
+    juce::AudioProcessor& processor;
+    const Parameters& parameters;
+    vesmire::ParameterValues& values;
+    std::atomic<vesmire::HostSync*> hostSync { nullptr };
+
+    std::mutex syncing;
+    std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};
+    bool wasPlaying = false;
+    int rateHz = idleRateHz;
+
+    JUCE_DECLARE_NON_COPYABLE (HostValueSync)
+};
