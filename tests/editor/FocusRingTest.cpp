@@ -235,6 +235,16 @@ protected:
         return pixels;
     }
 
+    /** The window as it shows once it has drawn itself with no ring: exactly the snapshot
+        tool's picture; empty if it never does. */
+    X11Capture plainWindow()
+    {
+        const auto expected = snapshotPixels();
+        X11Capture plain;
+        const auto drawn = FocusedEditor::waitFor ([&] { return (plain = shown()).pixels == expected; });
+        return drawn ? plain : X11Capture {};
+    }
+
     /** Waits for the ring to show around a stop and nowhere else; gives what was found last. */
     RingFound waitForRing (const X11Capture& plain, const Stop& stop)
     {
@@ -265,12 +275,8 @@ TEST_P (RingedEditor, TabRingsEachControlInTurnAndAClickLeavesNone)
 
     // The window takes the focus as when a user clicks into it: no ring yet, and the window
     // shows exactly the picture the snapshot tool draws, once it has drawn itself.
-    const auto expected = snapshotPixels();
-    X11Capture plain;
-    const auto drawn = FocusedEditor::waitFor ([&] { return (plain = shown()).pixels == expected; });
-    ASSERT_GT (plain.width, 0) << "the window cannot be read from the display";
-    ASSERT_TRUE (drawn) << "without a ring the window (" << plain.width << " x " << plain.height << ") is not its snapshot at "
-                        << percent << "%";
+    const auto plain = plainWindow();
+    ASSERT_GT (plain.width, 0) << "without a ring the window is not its snapshot at " << percent << "%";
     EXPECT_EQ (window->focusedTitle(), "Mod Rate");
 
     // Tab goes round every control and back to the first; Shift+Tab back one.
@@ -316,6 +322,31 @@ TEST_P (RingedEditor, TabRingsEachControlInTurnAndAClickLeavesNone)
             && std::equal (afterClick.pixels.begin(), afterClick.pixels.end(), plain.pixels.begin(), [] (auto a, auto b) { return ! differ (a, b); });
     });
     EXPECT_TRUE (cleared) << "after a click the window still differs from the window without a ring";
+}
+
+TEST_P (RingedEditor, TheMenuWorkedByKeysKeepsItsRing)
+{
+    const auto plain = plainWindow();
+    ASSERT_GT (plain.width, 0) << "without a ring the window is not its snapshot";
+    const auto& menuStop = stops[5];
+    window->focus (child::tempoScaleBox);
+
+    // Return opens the list; Down and Return choose the next item; the focus comes back to
+    // the menu from the list's window, ringed, since the keyboard did it all.
+    auto& menu = window->control<juce::ComboBox> (child::tempoScaleBox);
+    EXPECT_TRUE (window->press (juce::KeyPress::returnKey));
+    ASSERT_TRUE (FocusedEditor::waitFor ([&] { return menu.isPopupActive(); })) << "the menu did not open";
+    window->press (juce::KeyPress::downKey);
+    window->press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (FocusedEditor::waitFor ([&] { return ! menu.isPopupActive(); })) << "the menu did not close";
+    ASSERT_TRUE (window->takeSystemFocus());
+    ASSERT_EQ (window->focusedTitle(), menuStop.title);
+    EXPECT_EQ (menu.getText(), "Whole");
+
+    // The menu's new text lies inside the area its ring may draw in.
+    const auto found = waitForRing (plain, menuStop);
+    EXPECT_EQ (found.outside, 0) << found.describe();
+    EXPECT_TRUE (found.surrounds ((int) (2.0f * GetParam()))) << found.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, RingedEditor, ::testing::Values (1.0f, 2.0f),
