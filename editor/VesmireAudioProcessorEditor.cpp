@@ -11,7 +11,38 @@ namespace
 constexpr juce::uint32 valueTextColour = 0xffa1a1b0;
 constexpr int radioGroupId = 1;
 constexpr int windowWidth = 450, windowHeight = 375;
-constexpr float pictureWidth = 450.0f, pictureHeight = 310.0f;
+
+struct LargerPicture
+{
+    float scale;
+    const char* data;
+    int size;
+};
+
+// At 150% and 175%, standard steps of Windows' display scale, a picture made for each; at 200%
+// and at any other scale above 100% the one at twice the size, which 125% brings down as
+// sharply (0.98 of 100%'s edges) as a picture of its own would.
+const LargerPicture largerPictures[] = {
+    { 1.5f, BinaryData::bg3_1_5x_png, BinaryData::bg3_1_5x_pngSize },
+    { 1.75f, BinaryData::bg3_1_75x_png, BinaryData::bg3_1_75x_pngSize },
+    { 2.0f, BinaryData::bg3_2x_png, BinaryData::bg3_2x_pngSize },
+};
+
+const LargerPicture& largerPictureFor (float scale)
+{
+    for (const auto& picture : largerPictures)
+        if (std::abs (scale - picture.scale) < 0.01f)
+            return picture;
+
+    return largerPictures[2];
+}
+
+// The focus ring around a knob lies on its well's rim: outside the thumb (at most 57 from the
+// dial's centre) and inside the value box (62.5 below it). Its centre is the dial's, rounded
+// to a whole pixel so that the ring's edges fall on pixels at 100% and 200%.
+constexpr float knobRingRadius = 60.0f, knobRingCentreY = 62.0f;
+// Where the framework's switch starts its text, after its tick box.
+constexpr float switchTextX = 26.0f, switchFontHeight = 15.0f;
 } // namespace
 
 VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor& owner,
@@ -60,6 +91,10 @@ VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor&
     lfoTypeGroup.addAndMakeVisible (triangleButton);
     triangleButton.setRadioGroupId (radioGroupId);
     triangleAttachment = std::make_unique<ButtonAttachment> (parameterTree, ParameterIDs::triangle, triangleButton);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &rateSlider, &depthSlider, &blendSlider, &lowCutSlider, &volumeSlider,
+                                                                   &tempoScaleBox, &sineButton, &triangleButton })
+        focusRing.add (*control);
 }
 
 VesmireAudioProcessorEditor::~VesmireAudioProcessorEditor() = default;
@@ -91,18 +126,50 @@ void VesmireAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff000000));
 
     // Drawn above 100%, a larger picture comes down to the screen's pixels instead of the
-    // window-sized one being stretched, so its edges stay as sharp as the text: at 150% the one
-    // made for it, pixel for pixel; at any other scale the one at twice the size.
+    // window-sized one being stretched, so its edges stay as sharp as the text.
     if (const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale > 1.0f)
     {
-        const auto sharp = std::abs (scale - 1.5f) < 0.01f ? juce::ImageCache::getFromMemory (BinaryData::bg3_1_5x_png, BinaryData::bg3_1_5x_pngSize)
-                                                           : juce::ImageCache::getFromMemory (BinaryData::bg3_2x_png, BinaryData::bg3_2x_pngSize);
-        g.drawImage (sharp, { 0.0f, 0.0f, pictureWidth, pictureHeight });
+        const auto& picture = largerPictureFor (scale);
+        const auto sharp = juce::ImageCache::getFromMemory (picture.data, picture.size);
+        // The picture is the window's size at its scale, rounded up to whole pixels: drawn at
+        // that size, it meets the screen pixel for pixel.
+        g.drawImage (sharp, { 0.0f, 0.0f, (float) sharp.getWidth() / picture.scale, (float) sharp.getHeight() / picture.scale });
         return;
     }
 
     const auto background = juce::ImageCache::getFromMemory (BinaryData::bg3_png, BinaryData::bg3_pngSize);
     g.drawImageAt (background, 0, 0);
+}
+
+void VesmireAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    focusRing.paint (g);
+}
+
+juce::Path VesmireAudioProcessorEditor::focusOutline (const juce::Component& control) const
+{
+    const auto bounds = getLocalArea (&control, control.getLocalBounds()).toFloat();
+    juce::Path outline;
+
+    if (dynamic_cast<const Knob*> (&control) != nullptr)
+    {
+        const auto centre = juce::Point<float> (bounds.getCentreX(), bounds.getY() + knobRingCentreY);
+        outline.addEllipse (juce::Rectangle<float> (2.0f * knobRingRadius, 2.0f * knobRingRadius).withCentre (centre));
+    }
+    else if (const auto* button = dynamic_cast<const juce::ToggleButton*> (&control))
+    {
+        // Around the tick box and the text, all a switch draws: the two switches' areas overlap.
+        // Whole units wide, so that the ring's edges fall on pixels.
+        const auto textWidth = std::ceil (juce::Font (switchFontHeight).getStringWidthFloat (button->getButtonText()));
+        outline.addRoundedRectangle (bounds.getX() + 1.0f, bounds.getY() + 3.0f, switchTextX + textWidth + 4.0f, bounds.getHeight() - 6.0f, 5.0f);
+    }
+    else
+    {
+        // Just outside the menu's box, on the black strip.
+        outline.addRoundedRectangle (bounds.expanded (3.0f), 6.0f);
+    }
+
+    return outline;
 }
 
 void VesmireAudioProcessorEditor::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlGroup.h"
+#include "FocusRing.h"
 #include "Knob.h"
 #include "OptionSwitch.h"
 #include "TitledComboBox.h"
@@ -12,8 +13,9 @@ class VesmireAudioProcessor;
 
 /** The plug-in window: five knobs, a tempo menu and two exclusive shape switches,
     each bound to one parameter by an attachment. It holds no value of its own and
-    never touches the engine. Every control is reached by Tab in reading order and named
-    for screen readers; above 100% the background comes from a picture drawn larger. */
+    never touches the engine. Every control is reached by Tab in reading order, ringed while
+    it has the focus and the keyboard is in use, and named for screen readers; above 100% the
+    background comes from a picture drawn larger. */
 class VesmireAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -21,6 +23,7 @@ public:
     ~VesmireAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
 private:
@@ -30,6 +33,7 @@ private:
 
     void setUpKnob (Knob& knob, juce::Label& label, std::unique_ptr<SliderAttachment>& attachment,
                     const juce::String& name, const juce::String& suffix, const char* parameterId);
+    juce::Path focusOutline (const juce::Component& control) const;
 
     juce::AudioProcessorValueTreeState& parameterTree;
 
@@ -65,6 +69,9 @@ private:
     std::unique_ptr<ButtonAttachment> sineAttachment;
     OptionSwitch triangleButton { "Triangle" };
     std::unique_ptr<ButtonAttachment> triangleAttachment;
+
+    // After the controls, so it lets go of them first.
+    FocusRing focusRing { *this, findColour (juce::Slider::thumbColourId), [this] (const juce::Component& control) { return focusOutline (control); } };
 
     // Repaints the window where the display reports no vertical blank (Wine).
     VBlankStandIn repaintStandIn { *this };

@@ -4,7 +4,7 @@
 #   build      compilers, CMake, the JUCE modules and the libraries they link, the JACK headers
 #              (the Standalone app loads JACK when it is there), cairo for the menu icon
 #   test       GoogleTest, Google Benchmark, a virtual X display and XTest input for window tests,
-#              xdotool to use the Standalone app's menu
+#              xdotool to use the Standalone app's menu, suil for the LV2 window test
 #   bench      valgrind, whose callgrind counts instructions per frame
 #   windows    the mingw-w64 cross toolchain, Wine, and a virtual display for the editor under Wine
 #   sanitizers clang with its sanitizer and fuzzer runtimes
@@ -23,7 +23,7 @@ declare -A packages=(
              libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev python3 liblilv-dev
              libjack-jackd2-dev python3-cairo"
     [test]="libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox wmctrl imagemagick python3-numpy flac libxtst-dev
-            lilv-utils sordi xdotool"
+            lilv-utils sordi xdotool libsuil-dev"
     [windows]="mingw-w64 libz-mingw-w64-dev wine64 dpkg-dev file xz-utils googletest python3 python3-numpy
                python3-pefile xvfb xauth x11-utils openbox imagemagick"
     [bench]="valgrind libbenchmark-dev"

@@ -6,6 +6,9 @@ the picture only provides the panel, a recessed well behind each dial, a
 dark readout slot behind each value box, and the branding in free space.
 Every shape is drawn in the window's own coordinates; the larger picture only
 scales the drawing, so a window shown above 100% gets edges as sharp as its text.
+Where the scaled size is no whole number of pixels (1.75 times 450 is 787.5), the
+picture is the next whole number larger, its last column and row the drawing's edge
+as the screen's pixels there show it.
 """
 import math
 import struct
@@ -364,7 +367,7 @@ def draw_branding(ctx):
 
 
 def render(scale=1):
-    surf = cairo.ImageSurface(cairo.FORMAT_ARGB32, round(W * scale), round(H * scale))
+    surf = cairo.ImageSurface(cairo.FORMAT_ARGB32, math.ceil(W * scale), math.ceil(H * scale))
     ctx = cairo.Context(surf)
     ctx.set_antialias(cairo.ANTIALIAS_GRAY)
     if scale != 1:
@@ -437,8 +440,8 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit("usage: make_background.py OUT.png [SCALE]")
     scale = float(sys.argv[2]) if len(sys.argv) == 3 else 1
-    if scale < 1 or W * scale != round(W * scale) or H * scale != round(H * scale):
-        sys.exit("make_background.py: SCALE must be 1 or more and make whole pixels (1.5, 2, ...)")
+    if not 1 <= scale <= 4:
+        sys.exit("make_background.py: SCALE must be from 1 to 4 (1.5, 1.75, 2, ...)")
     scale = int(scale) if scale == int(scale) else scale
     data = png_bytes(render(scale))
     with open(sys.argv[1], "wb") as f:

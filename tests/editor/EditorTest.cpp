@@ -61,6 +61,7 @@ struct Picture
 const Picture pictures[] = {
     { "bg3.png", BinaryData::bg3_png, BinaryData::bg3_pngSize, 1.0f },
     { "bg3_1_5x.png", BinaryData::bg3_1_5x_png, BinaryData::bg3_1_5x_pngSize, 1.5f },
+    { "bg3_1_75x.png", BinaryData::bg3_1_75x_png, BinaryData::bg3_1_75x_pngSize, 1.75f },
     { "bg3_2x.png", BinaryData::bg3_2x_png, BinaryData::bg3_2x_pngSize, 2.0f },
 };
 
@@ -173,25 +174,28 @@ TEST (BackgroundPictures, LargerOnesAreTheSameDrawingAtTheirScale)
     ASSERT_EQ (window.getWidth(), 450);
     ASSERT_EQ (window.getHeight(), 310);
 
-    // Every two by two pixels of the window-sized picture against the same area of a larger
-    // one (three by three at 1.5 times, four by four at twice): a picture drawn from other
-    // code, or shifted by a pixel, differs by 5 levels on average; the same drawing by 0.3.
-    for (const auto& picture : { pictures[1], pictures[2] })
+    // Every block of the window-sized picture against the same area of a larger one: two by
+    // two pixels against three by three at 1.5 times and four by four at twice, four by four
+    // against seven by seven at 1.75 times. A picture drawn from other code, or shifted by a
+    // pixel, differs by 5 levels on average; the same drawing by 0.3.
+    for (const auto& picture : { pictures[1], pictures[2], pictures[3] })
     {
         const auto larger = picture.decode();
         ASSERT_TRUE (larger.isValid()) << picture.name;
-        ASSERT_EQ (larger.getWidth(), (int) (450 * picture.scale)) << picture.name;
-        ASSERT_EQ (larger.getHeight(), (int) (310 * picture.scale)) << picture.name;
+        // The window's size at that scale, rounded up to whole pixels.
+        ASSERT_EQ (larger.getWidth(), (int) std::ceil (450 * picture.scale)) << picture.name;
+        ASSERT_EQ (larger.getHeight(), (int) std::ceil (310 * picture.scale)) << picture.name;
 
-        const auto side = (int) (2 * picture.scale);
+        const auto block = std::round (2 * picture.scale) == 2 * picture.scale ? 2 : 4;
+        const auto side = (int) ((float) block * picture.scale);
         double total = 0.0;
         int count = 0;
 
-        for (int y = 0; y + 2 <= 310; y += 2)
+        for (int y = 0; y + block <= 310; y += block)
         {
-            for (int x = 0; x + 2 <= 450; x += 2)
+            for (int x = 0; x + block <= 450; x += block)
             {
-                const auto small = blockMean (window, x, y, 2);
+                const auto small = blockMean (window, x, y, block);
                 const auto large = blockMean (larger, (int) ((float) x * picture.scale), (int) ((float) y * picture.scale), side);
 
                 for (int c = 0; c < 3; ++c)

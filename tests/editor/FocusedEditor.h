@@ -67,6 +67,8 @@ struct FocusedEditor : OpenEditor
         return used;
     }
 
+    bool press (int keyCode, juce::ModifierKeys modifiers = {}) { return press (juce::KeyPress (keyCode, modifiers, 0)); }
+
     /** The title a screen reader reads for the control with the focus. */
     juce::String focusedTitle() const
     {

@@ -2,6 +2,7 @@
 // host embeds it, speaking nothing but the SDK's interfaces to the plug-in.
 
 #include "BuiltBundle.h"
+#include "CpuTimes.h"
 #include "HostWindow.h"
 #include "PlugFrame.h"
 #include "VBlank.h"
@@ -103,6 +104,33 @@ void pressKeys (std::initializer_list<std::pair<WORD, bool>> keys)
 }
 
 void pressKey (WORD key) { pressKeys ({ { key, true }, { key, false } }); }
+
+/** The host's message loop while nothing happens: asleep until a message comes, as a host's
+    loop is, and nothing else of the test's running. */
+void idleFor (std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+
+    for (;;)
+    {
+        HostWindow::pumpMessages();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
+
+        if (left.count() <= 0)
+            return;
+
+        MsgWaitForMultipleObjectsEx (0, nullptr, static_cast<DWORD> (left.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+void printCpuUse (const char* what, const CpuTimes& before, const CpuTimes& after)
+{
+    const auto lines = describeCpuUse (before, after, GetCurrentThreadId());
+    std::printf ("note: %s for %s\n", what, lines.front().c_str());
+
+    for (size_t i = 1; i < lines.size(); ++i)
+        std::printf ("note: %s\n", lines[i].c_str());
+}
 
 void pressShiftTab() { pressKeys ({ { VK_SHIFT, true }, { VK_TAB, true }, { VK_TAB, false }, { VK_SHIFT, false } }); }
 
@@ -420,6 +448,44 @@ TEST_F (WindowsEditor, ClickOnTriangleReachesTheHostAsTwoGesturesAndRepaintsByIt
 
     reportRepaints ("a click", took);
     EXPECT_LE (*std::min_element (took.begin(), took.end()), selfRepaintLimit);
+}
+
+// A figure for the notes and the benchmark, not a timed assertion: what an open window that
+// shows no change costs the host process and the Wine server over ten seconds, thread by thread.
+TEST_F (WindowsEditor, PrintsTheCpuTimeAnIdleOpenWindowCosts)
+{
+    constexpr std::chrono::seconds idle { 10 };
+
+    // The plug-in loaded and the host's window open, without the plug-in's window.
+    double withoutWindow = 0.0;
+    {
+        HostWindow empty (editorWidth, editorHeight, false);
+        idleFor (2s);
+        const auto before = CpuTimes::now();
+        idleFor (idle);
+        const auto after = CpuTimes::now();
+        printCpuUse ("idle without the plug-in's window", before, after);
+        withoutWindow = combinedShare (before, after);
+    }
+
+    ASSERT_NO_FATAL_FAILURE (open());
+    // Past the first paints and the repaint stand-in's wait for a vertical blank.
+    idleFor (2s);
+    const auto before = CpuTimes::now();
+    idleFor (idle);
+    const auto after = CpuTimes::now();
+    printCpuUse ("idle with the plug-in's window open", before, after);
+    std::printf ("note: the open window's own share (with it less without it): %.2f%% of a core\n",
+                 100.0 * (combinedShare (before, after) - withoutWindow));
+    EXPECT_FALSE (after.threads.empty());
+
+    // Idle for that long, the window still shows a change by itself.
+    const auto shown = window->captureClientArea();
+    Vst::ParamValue normalised = -1.0;
+    ASSERT_EQ (plugin->controller->getParamValueByString (depthId, const_cast<Vst::TChar*> (STR16 ("1500")), normalised), kResultOk);
+    const auto changedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ (plugin->controller->setParamNormalized (depthId, normalised), kResultOk);
+    reportRepaints ("ten idle seconds and the host setting Depth", { waitForSelfRepaint (shown, depthValueBox, changedAt, "the host set Depth") });
 }
 
 TEST_F (WindowsEditor, AnswersAsAFixedSizeView)

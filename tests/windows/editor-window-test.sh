@@ -91,18 +91,16 @@ for entry in "${states[@]}"; do
 done
 
 # Every scaled view: the same pixels as the Linux build's at that scale outside the text, and
-# the picture's edges at least 0.85 as steep as at 100% at 150% and 200%.
+# the picture's edges at least 0.85 as steep as at 100%.
 for scale in "${scales[@]}"; do
     pct=$(percent "$scale")
-    minimum=()
-    [[ $pct == 150 || $pct == 200 ]] && minimum=(0.85)
     for kind in scaled dpi dpi-first; do
         label=$kind-$pct
         png "$label" || { failures=$((failures + 1)); continue; }
         "$python" "$here/compare_editor.py" "$label" "$work/windows-$label.png" "$work/linux-scaled-$pct.png" "$scale" \
             || failures=$((failures + 1))
         "$python" "$here/../editor/measure_sharpness.py" "$label" "$work/windows-defaults.png" \
-            "$work/windows-$label.png" "$scale" "${minimum[@]}" || failures=$((failures + 1))
+            "$work/windows-$label.png" "$scale" 0.85 || failures=$((failures + 1))
     done
 done
 rm -f "$work"/dpi-100.bmp "$work"/dpi-first-100.bmp
