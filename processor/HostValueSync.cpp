@@ -19,7 +19,7 @@ double HostValueSync::normalisedValue (int index) const noexcept
     return parameters[(size_t) index]->convertTo0to1 (plain);
 }
 
-void HostValueSync::sync()
+int HostValueSync::sync()
 {
     const std::lock_guard<std::mutex> lock (syncing);
 
@@ -59,17 +59,15 @@ void HostValueSync::sync()
     }
 
     wasPlaying = playing;
-}
-
-void HostValueSync::followWindow()
-{
-    rateHz = windowOpenRateHz;
-    startTimerHz (rateHz);
+    return count;
 }
 
 void HostValueSync::timerCallback()
 {
-    sync();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (sync() > 0)
+        lastMovedMs = now;
 
     // A wrapper may keep the bad value it passed on (the VST3 controller answers the host
     // with it); hearing the parameter's value on the message thread, it takes that one instead.
@@ -82,8 +80,10 @@ void HostValueSync::timerCallback()
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
     }
 
-    // Once the window has closed, the host's values are wanted only for its controller and states.
-    const auto wanted = processor.getActiveEditor() != nullptr ? windowOpenRateHz : idleRateHz;
+    // Without the window, or while the host moves nothing, the values are wanted only for the
+    // controller and the states.
+    const auto following = processor.getActiveEditor() != nullptr && now - lastMovedMs < followingForMs;
+    const auto wanted = following ? followingRateHz : idleRateHz;
 
     if (wanted != rateHz)
     {

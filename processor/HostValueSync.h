@@ -13,8 +13,10 @@
 /** Brings what the host set on the processing thread to the framework's side of the
     plug-in: the parameters, and through them the window, the parameter tree and the
     host's controller. The processing thread only stores the values and counts them; this
-    looks at the counts from the message thread, ten times a second, and at every frame
-    of a 60 Hz display while the window is open, and hands the moved values on:
+    looks at the counts from the message thread, ten times a second, and while the window is
+    open and the host keeps moving values, at every frame of a 60 Hz display, so the window
+    follows its automation within a frame or two (an idle window costs no more wake-ups than
+    none: under Wine each one is a call to the Wine server). It hands the moved values on:
 
     - through the host adapter's HostSync where it has one, which sets them as the
       framework sets a host's values (the VST3 wrapper then does not report them back to
@@ -34,16 +36,16 @@ public:
 
     void start() { startTimerHz (rateHz); }
 
-    /** The window has opened: from now on, as often as it can show a change. */
-    void followWindow();
-
     void setHostSync (vesmire::HostSync* sync) noexcept { hostSync.store (sync); }
 
-    /** Hands on the values the host moved since the last time. Any thread but the processing one. */
-    void sync();
+    /** Hands on the values the host moved since the last time, and gives how many there were.
+        Any thread but the processing one. */
+    int sync();
 
     static constexpr int idleRateHz = 10;
-    static constexpr int windowOpenRateHz = 60;
+    static constexpr int followingRateHz = 60;
+    /** How long after the host last moved a value the window is still followed at every frame. */
+    static constexpr double followingForMs = 1000.0;
 
 private:
     void timerCallback() override;
@@ -58,6 +60,7 @@ private:
     std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};
     bool wasPlaying = false;
     int rateHz = idleRateHz;
+    double lastMovedMs = -followingForMs;
 
     JUCE_DECLARE_NON_COPYABLE (HostValueSync)
 };

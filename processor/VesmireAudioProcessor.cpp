@@ -79,8 +79,8 @@ bool VesmireAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VesmireAudioProcessor::createEditor()
 {
-    // The window shows a host's automation within a frame or two.
-    hostValues.followWindow();
+    // The window opens showing what the host set last.
+    hostValues.sync();
     return new VesmireAudioProcessorEditor (*this, parameterTree);
 }
 
