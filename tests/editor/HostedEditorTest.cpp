@@ -5,6 +5,7 @@
 #include "BuiltBundle.h"
 #include "Vst3ParameterIds.h"
 #include "Vst3Plugin.h"
+#include "WindowGeometry.h"
 #include "X11HostWindow.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -26,17 +27,6 @@ DEF_CLASS_IID (IPlugViewContentScaleSupport)
 namespace
 {
 constexpr std::chrono::seconds timeout { 60 };
-constexpr int editorWidth = 450, editorHeight = 375;
-// Three pixels inside Triangle's left edge, where Sine lies behind it: a click lands on
-// Triangle only if the view maps the mouse exactly as it draws.
-constexpr int triangleEdgeX = 228, triangleEdgeY = 360;
-
-std::pair<int, int> scaledSize (double scale)
-{
-    return { (int) std::ceil (editorWidth * scale - 1e-9), (int) std::ceil (editorHeight * scale - 1e-9) };
-}
-
-std::string percent (double scale) { return std::to_string ((int) std::lround (scale * 100.0)); }
 
 // What the window shows, once the server lets it be read: a window manager busy with the
 // window's frame can refuse for a moment.

@@ -2,6 +2,7 @@
 // Ardour open it, at 100% and at the scale a host on a HiDPI display passes in ui:scaleFactor.
 
 #include "Lv2UiHost.h"
+#include "WindowGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,11 @@
 
 using namespace vesmire;
 using namespace vesmire::lv2test;
+using namespace vesmire::test;
 
 namespace
 {
 constexpr std::chrono::seconds timeout { 60 };
-constexpr int editorWidth = 450, editorHeight = 375;
-// Three pixels inside Triangle's left edge, where Sine lies behind it: a click lands on
-// Triangle only if the window maps the mouse exactly as it draws.
-constexpr int triangleEdgeX = 228, triangleEdgeY = 360;
-
-std::pair<int, int> scaledSize (double scale)
-{
-    return { (int) std::ceil (editorWidth * scale - 1e-9), (int) std::ceil (editorHeight * scale - 1e-9) };
-}
-
-std::string percent (double scale) { return std::to_string ((int) std::lround (scale * 100.0)); }
 
 std::string text (std::pair<int, int> size) { return std::to_string (size.first) + " x " + std::to_string (size.second); }
 
