@@ -1,12 +1,6 @@
 #include "VesmireAudioProcessor.h"
 
-namespace
-{
-float load (const std::atomic<float>* value) noexcept
-{
-    return value->load (std::memory_order_relaxed);
-}
-} // namespace
+#include <iterator>
 
 vesmire::HostTempo VesmireAudioProcessor::getHostTempo()
 {
@@ -30,18 +24,12 @@ vesmire::HostTempo VesmireAudioProcessor::getHostTempo()
 
 vesmire::ChorusSettings VesmireAudioProcessor::readSettings()
 {
+    static_assert (std::size (vesmire::chorusSettingValues) == vesmire::AudioEntry::bypass);
+
     vesmire::ChorusSettings settings;
-    settings.modRate = load (modRateValue);
-    settings.depth = load (depthValue);
-    settings.lowCut = load (lowCutValue);
-    settings.blend = load (blendValue);
-    settings.volume = load (volumeValue);
-    settings.tempoScale = load (tempoScaleValue);
-    settings.lfoPhase = load (lfoPhaseValue);
-    settings.antialiasFrequency = load (antialiasFrequencyValue);
-    settings.crossoverLevel = load (crossoverLevelValue);
-    settings.sine = load (sineValue);
-    settings.triangle = load (triangleValue);
+
+    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+        settings.*vesmire::chorusSettingValues[i] = parameterValues.get (i);
 
     if (vesmire::followsHostTempo (settings.tempoScale))
         settings.hostTempo = getHostTempo();

@@ -30,7 +30,8 @@ VesmireAudioProcessor::VesmireAudioProcessor()
     , hostValues (*this, parameters, parameterValues)
 {
     // The audio path plays with values of its own, which every parameter keeps up to date;
-    // they start where the tree's raw values start.
+    // they start where the tree's raw values start. The VST3 wrapper numbers the parameters
+    // by a hash of each ID with the top bit cleared, and its own bypass "byps".
     for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
     {
         auto* parameter = parameterTree.getParameter (ParameterIDs::all[i]);
@@ -38,24 +39,8 @@ VesmireAudioProcessor::VesmireAudioProcessor()
         parameterValues[i] = parameterTree.getRawParameterValue (ParameterIDs::all[i])->load();
         finiteParameters[(size_t) i] = &dynamic_cast<FiniteParameterBase&> (*parameter);
         finiteParameters[(size_t) i]->connectTo (parameterValues, i);
-    }
-
-    modRateValue = &parameterValues[0];
-    depthValue = &parameterValues[1];
-    lowCutValue = &parameterValues[2];
-    blendValue = &parameterValues[3];
-    volumeValue = &parameterValues[4];
-    tempoScaleValue = &parameterValues[5];
-    lfoPhaseValue = &parameterValues[6];
-    antialiasFrequencyValue = &parameterValues[7];
-    crossoverLevelValue = &parameterValues[8];
-    sineValue = &parameterValues[9];
-    triangleValue = &parameterValues[10];
-
-    // The numbers the VST3 wrapper gives them: a hash of each ID with the top bit cleared,
-    // and "byps" for its own bypass.
-    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
         vst3ParameterIds[(size_t) i] = static_cast<std::uint32_t> (juce::String (ParameterIDs::all[i]).hashCode()) & 0x7fffffffu;
+    }
 
     vst3ParameterIds[vesmire::AudioEntry::bypass] = 0x62797073u;
 

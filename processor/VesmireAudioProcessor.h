@@ -19,7 +19,7 @@
     Its audio path is the AudioEntry that our host adapters drive directly (vst3/, lv2/),
     bypassing the framework's per-block handling; processBlock, which the Standalone app
     and the tests call, goes through the same path. The audio thread reads parameters only
-    through the raw value handles, one 32-bit load each, and takes no lock.
+    from its own copy of the values (ParameterValues), one 32-bit load each, and takes no lock.
 */
 class VesmireAudioProcessor : public juce::AudioProcessor,
                               public juce::VST3ClientExtensions,
@@ -98,18 +98,6 @@ private:
     std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass> parameters {};
     std::array<FiniteParameterBase*, vesmire::AudioEntry::bypass> finiteParameters {};
     std::array<std::uint32_t, vesmire::AudioEntry::parameterCount> vst3ParameterIds {};
-
-    std::atomic<float>* modRateValue = nullptr;
-    std::atomic<float>* depthValue = nullptr;
-    std::atomic<float>* lowCutValue = nullptr;
-    std::atomic<float>* blendValue = nullptr;
-    std::atomic<float>* volumeValue = nullptr;
-    std::atomic<float>* tempoScaleValue = nullptr;
-    std::atomic<float>* lfoPhaseValue = nullptr;
-    std::atomic<float>* antialiasFrequencyValue = nullptr;
-    std::atomic<float>* crossoverLevelValue = nullptr;
-    std::atomic<float>* sineValue = nullptr;
-    std::atomic<float>* triangleValue = nullptr;
 
     // The host's tempo as seen in the current block: from the adapter's transport where an
     // adapter drives the block, otherwise asked of the play head when first needed.
