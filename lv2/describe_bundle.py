@@ -26,7 +26,6 @@ FIRST_PARAMETER_PORT = 9
 # The unit each parameter is in; depth's microseconds are defined below.
 UNITS = {"modRate": "units:hz", "depth": "plug:microsecond", "lowCut": "units:hz", "blend": "units:pc",
          "volume": "units:db", "lfoPhase": "units:degree", "antialiasFrequency": "units:hz", "crossoverLevel": "units:pc"}
-WHOLE_NUMBERS = {"tempoScale"}
 # Parameters whose every value is one entry of a menu: hosts offer the entries by name.
 MENUS = {"tempoScale"}
 TEMPO_SYNC_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "TempoSync.h")
@@ -134,8 +133,6 @@ def control_port(index, pid, label, default, minimum, maximum, toggled):
         expect(len(labels) == maximum - minimum + 1, "%s runs from %g to %g, not over the menu's %d entries" % (pid, minimum, maximum, len(labels)))
         lines.append("\t\tlv2:portProperty lv2:integer , lv2:enumeration ;")
         lines.append(scale_points(labels))
-    elif pid in WHOLE_NUMBERS:
-        lines.append("\t\tlv2:portProperty lv2:integer ;")
     if pid in UNITS:
         lines.append("\t\tunits:unit %s ;" % UNITS[pid])
     return "\n".join(lines)

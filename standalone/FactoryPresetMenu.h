@@ -21,8 +21,6 @@ public:
         to its default, then to the preset's values. False for an ID that names no preset. */
     bool apply (int itemId, int firstItemId, juce::AudioProcessor& processor) const;
 
-    const std::vector<vesmire::presets::Preset>& presets() const { return table; }
-
 private:
     std::vector<vesmire::presets::Preset> table;
 };
