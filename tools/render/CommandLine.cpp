@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace vesmire::render
 {
@@ -66,6 +67,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
 {
     Options options;
     std::vector<std::string> positional;
+    std::optional<int> bits;
 
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -118,9 +120,9 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         }
         else if (argument == "--bits")
         {
-            options.bits = parseWholeNumber (value(), "--bits");
+            bits = parseWholeNumber (value(), "--bits");
 
-            if (*options.bits != 16 && *options.bits != 24 && *options.bits != 32)
+            if (*bits != 16 && *bits != 24 && *bits != 32)
                 throw UsageError ("--bits must be 16, 24 or 32");
         }
         else if (argument == "--info")
@@ -153,7 +155,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
 
     options.inputPath = positional[0];
     options.outputPath = positional[1];
-    outputFormatFor (options.outputPath, options.bits);
+    options.output = outputFormatFor (options.outputPath, bits);
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "OutputFormat.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,7 +38,7 @@ struct Options
     std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
     std::vector<TempoChange> tempo; // in the order of their samples
     int blockSize = 512;
-    std::optional<int> bits; // as given; the output's format decides when it is not
+    OutputFormat output; // what OUTPUT's extension and --bits ask for
     bool info = false;
     bool values = false;
     bool quiet = false;

@@ -176,7 +176,7 @@ int render (const Options& options, InterruptGuard& interrupt)
     if (isSameFile (options.inputPath, options.outputPath))
         throw UsageError ("cannot write " + options.outputPath + ": it is the input file itself; give the output another name");
 
-    const auto format = outputFormatFor (options.outputPath, options.bits);
+    const auto& format = options.output;
     auto reader = openInput (options.inputPath);
     const auto channels = (int) reader->numChannels;
 
