@@ -18,9 +18,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A virtual display of its own, with a window manager: the other tests' windows then
 # neither hide this one's nor are hidden by them.
-if [[ -z ${VESMIRE_OWN_DISPLAY:-} ]]; then
-    VESMIRE_OWN_DISPLAY=1 exec env -u VESMIRE_DESKTOP "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+source "$here/../support/own-display.sh"
 python=/usr/bin/python3
 session() { "$python" "$here/jack_session.py" "$@"; }
 uri=https://corvane.example/plugins/vesmire

@@ -12,9 +12,7 @@ work=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The app's window needs a display; one of its own keeps it from other tests' windows.
-if [[ -z ${VESMIRE_OWN_DISPLAY:-} ]]; then
-    VESMIRE_OWN_DISPLAY=1 exec env -u VESMIRE_DESKTOP "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+source "$here/../support/own-display.sh"
 python=/usr/bin/python3
 session() { "$python" "$here/../jalv/jack_session.py" "$@"; }
 audio() { "$python" "$here/../support/host_audio.py" "$@"; }

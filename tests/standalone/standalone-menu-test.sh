@@ -13,9 +13,7 @@ work=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A display of its own: keys go to whichever window has the focus.
-if [[ -z ${VESMIRE_OWN_DISPLAY:-} ]]; then
-    VESMIRE_OWN_DISPLAY=1 exec env -u VESMIRE_DESKTOP "$here/../../scripts/with-desktop.sh" "$0" "$@"
-fi
+source "$here/../support/own-display.sh"
 python=/usr/bin/python3
 preset="Wide Classic"
 
