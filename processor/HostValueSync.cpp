@@ -1,19 +1,70 @@
 #include "HostValueSync.h"
 
+/** The framework's timer, in front of the looking: it looks only while it is attached. */
+class HostValueSync::Ticker final : public juce::Timer
+{
+public:
+    explicit Ticker (HostValueSync& sync) : owner (&sync) {}
+    ~Ticker() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const std::lock_guard<std::mutex> lock (gate);
+
+        if (owner != nullptr)
+            owner->tick();
+    }
+
+    /** Waits for a look in progress; none starts after. */
+    void detach()
+    {
+        const std::lock_guard<std::mutex> lock (gate);
+        owner = nullptr;
+    }
+
+private:
+    std::mutex gate;
+    HostValueSync* owner;
+};
+
 HostValueSync::HostValueSync (juce::AudioProcessor& owner, const Parameters& parametersToSync, vesmire::ParameterValues& valuesToWatch)
     : processor (owner)
     , parameters (parametersToSync)
     , values (valuesToWatch)
+    , ticker (std::make_shared<Ticker> (*this))
 {
 }
 
-HostValueSync::~HostValueSync() { stopTimer(); }
+HostValueSync::~HostValueSync()
+{
+    ticker->detach();
+    ticker->stopTimer();
+
+    // The framework's message thread may have taken the timer from its queue and be about to
+    // call it: it goes on that thread, after that call. Without a message thread, nothing calls it.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); messages != nullptr && ! messages->isThisTheMessageThread())
+        juce::MessageManager::callAsync ([doomed = std::move (ticker)] {});
+}
+
+void HostValueSync::start() { ticker->startTimerHz (rateHz); }
+
+void HostValueSync::setHostSync (vesmire::HostSync* sync)
+{
+    if (sync == nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (syncing);
+        hostSync.store (nullptr);
+        return;
+    }
+
+    hostSync.store (sync);
+}
 
 double HostValueSync::normalisedValue (int index) const noexcept
 {
     const auto plain = values.get (index);
 
-    if (index == vesmire::AudioEntry::bypass)
+    if (index == vesmire::EntryParameters::bypass)
         return plain;
 
     return parameters[(size_t) index]->convertTo0to1 (plain);
@@ -54,7 +105,7 @@ int HostValueSync::sync()
     {
         // Without an adapter there is no framework bypass to tell.
         for (int i = 0; i < count; ++i)
-            if (moved[(size_t) i].parameter != vesmire::AudioEntry::bypass)
+            if (moved[(size_t) i].parameter != vesmire::EntryParameters::bypass)
                 parameters[(size_t) moved[(size_t) i].parameter]->setValueNotifyingHost ((float) moved[(size_t) i].normalised);
     }
 
@@ -62,7 +113,7 @@ int HostValueSync::sync()
     return count;
 }
 
-void HostValueSync::timerCallback()
+void HostValueSync::tick()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
@@ -71,7 +122,7 @@ void HostValueSync::timerCallback()
 
     // A wrapper may keep the bad value it passed on (the VST3 controller answers the host
     // with it); hearing the parameter's value on the message thread, it takes that one instead.
-    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+    for (int i = 0; i < vesmire::EntryParameters::bypass; ++i)
     {
         auto* parameter = parameters[(size_t) i];
         const auto refusedByParameter = dynamic_cast<FiniteParameterBase&> (*parameter).takeRefusal();
@@ -88,6 +139,6 @@ void HostValueSync::timerCallback()
     if (wanted != rateHz)
     {
         rateHz = wanted;
-        startTimerHz (rateHz);
+        ticker->startTimerHz (rateHz);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 /** Brings what the host set on the processing thread to the framework's side of the
@@ -24,19 +25,25 @@
     - otherwise by setting the parameters themselves.
 
     A value the host sent that is no number is turned away on either thread; the host is
-    then told, from the message thread, the value the parameter kept. */
-class HostValueSync : private juce::Timer
+    then told, from the message thread, the value the parameter kept.
+
+    The looking stops before anything it touches goes: the destructor waits for a look in
+    progress, and the timer that calls it, which the framework may be about to call on its
+    message thread while a host tears the plug-in down on another, lives on until that
+    thread has come round once more. */
+class HostValueSync
 {
 public:
-    using Parameters = std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass>;
+    using Parameters = std::array<juce::RangedAudioParameter*, vesmire::EntryParameters::bypass>;
 
     /** Looks at the values once start() is called, when the parameters are all there. */
     HostValueSync (juce::AudioProcessor& owner, const Parameters& parameters, vesmire::ParameterValues& values);
-    ~HostValueSync() override;
+    ~HostValueSync();
 
-    void start() { startTimerHz (rateHz); }
+    void start();
 
-    void setHostSync (vesmire::HostSync* sync) noexcept { hostSync.store (sync); }
+    /** Null waits for a delivery in progress, after which the adapter may go. */
+    void setHostSync (vesmire::HostSync* sync);
 
     /** Hands on the values the host moved since the last time, and gives how many there were.
         Any thread but the processing one. */
@@ -48,13 +55,16 @@ public:
     static constexpr double followingForMs = 1000.0;
 
 private:
-    void timerCallback() override;
+    class Ticker;
+
+    void tick();
     double normalisedValue (int index) const noexcept;
 
     juce::AudioProcessor& processor;
     const Parameters& parameters;
     vesmire::ParameterValues& values;
     std::atomic<vesmire::HostSync*> hostSync { nullptr };
+    std::shared_ptr<Ticker> ticker;
 
     std::mutex syncing;
     std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};
