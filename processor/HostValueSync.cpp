@@ -1,52 +1,20 @@
 #include "HostValueSync.h"
 
-/** The framework's timer, in front of the looking: it looks only while it is attached. */
-class HostValueSync::Ticker final : public juce::Timer
-{
-public:
-    explicit Ticker (HostValueSync& sync) : owner (&sync) {}
-    ~Ticker() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        const std::lock_guard<std::mutex> lock (gate);
-
-        if (owner != nullptr)
-            owner->tick();
-    }
-
-    /** Waits for a look in progress; none starts after. */
-    void detach()
-    {
-        const std::lock_guard<std::mutex> lock (gate);
-        owner = nullptr;
-    }
-
-private:
-    std::mutex gate;
-    HostValueSync* owner;
-};
-
 HostValueSync::HostValueSync (juce::AudioProcessor& owner, const Parameters& parametersToSync, vesmire::ParameterValues& valuesToWatch)
     : processor (owner)
     , parameters (parametersToSync)
     , values (valuesToWatch)
-    , ticker (std::make_shared<Ticker> (*this))
 {
 }
 
 HostValueSync::~HostValueSync()
 {
-    ticker->detach();
-    ticker->stopTimer();
-
-    // The framework's message thread may have taken the timer from its queue and be about to
-    // call it: it goes on that thread, after that call. Without a message thread, nothing calls it.
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); messages != nullptr && ! messages->isThisTheMessageThread())
-        juce::MessageManager::callAsync ([doomed = std::move (ticker)] {});
+    // The framework calls a timer on its message thread with its own lock let go, so stopping
+    // it from another thread does not wait for a call in progress or about to come; holding
+    // the message thread still does. Nothing to wait for on the message thread itself.
+    const juce::MessageManagerLock messageThreadHeld;
+    stopTimer();
 }
-
-void HostValueSync::start() { ticker->startTimerHz (rateHz); }
 
 void HostValueSync::setHostSync (vesmire::HostSync* sync)
 {
@@ -113,7 +81,7 @@ int HostValueSync::sync()
     return count;
 }
 
-void HostValueSync::tick()
+void HostValueSync::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
@@ -139,6 +107,6 @@ void HostValueSync::tick()
     if (wanted != rateHz)
     {
         rateHz = wanted;
-        ticker->startTimerHz (rateHz);
+        startTimerHz (rateHz);
     }
 }

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
 
 /** Brings what the host set on the processing thread to the framework's side of the
@@ -27,20 +26,19 @@
     A value the host sent that is no number is turned away on either thread; the host is
     then told, from the message thread, the value the parameter kept.
 
-    The looking stops before anything it touches goes: the destructor waits for a look in
-    progress, and the timer that calls it, which the framework may be about to call on its
-    message thread while a host tears the plug-in down on another, lives on until that
-    thread has come round once more. */
-class HostValueSync
+    The looking stops before anything it touches goes: the destructor stops the timer with
+    the message thread held still, so no look is in progress or about to start, whichever
+    thread a host tears the plug-in down on. */
+class HostValueSync : private juce::Timer
 {
 public:
     using Parameters = std::array<juce::RangedAudioParameter*, vesmire::EntryParameters::bypass>;
 
     /** Looks at the values once start() is called, when the parameters are all there. */
     HostValueSync (juce::AudioProcessor& owner, const Parameters& parameters, vesmire::ParameterValues& values);
-    ~HostValueSync();
+    ~HostValueSync() override;
 
-    void start();
+    void start() { startTimerHz (rateHz); }
 
     /** Null waits for a delivery in progress, after which the adapter may go. */
     void setHostSync (vesmire::HostSync* sync);
@@ -55,16 +53,13 @@ public:
     static constexpr double followingForMs = 1000.0;
 
 private:
-    class Ticker;
-
-    void tick();
+    void timerCallback() override;
     double normalisedValue (int index) const noexcept;
 
     juce::AudioProcessor& processor;
     const Parameters& parameters;
     vesmire::ParameterValues& values;
     std::atomic<vesmire::HostSync*> hostSync { nullptr };
-    std::shared_ptr<Ticker> ticker;
 
     std::mutex syncing;
     std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};

@@ -48,7 +48,14 @@ VesmireAudioProcessor::VesmireAudioProcessor()
     createdOnThisThread = &entryPoints;
 }
 
-VesmireAudioProcessor::~VesmireAudioProcessor() = default;
+VesmireAudioProcessor::~VesmireAudioProcessor()
+{
+    teardownLock.emplace();
+
+    // Made and gone before an LV2 adapter took it (the framework failed to prepare it).
+    if (createdOnThisThread == &entryPoints)
+        createdOnThisThread = nullptr;
+}
 
 const juce::String VesmireAudioProcessor::getName() const { return "Vesmire"; }
 

@@ -108,6 +108,11 @@ private:
     vesmire::ChorusSettings readSettings();
     vesmire::HostTempo getHostTempo();
 
+    // Taken by the destructor and let go once every member has gone: no timer of ours or the
+    // framework's (the parameter tree has one) runs on the message thread while a host tears
+    // the plug-in down on another, as LV2 hosts do. The framework's VST3 wrapper holds it too.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
     vesmire::ChorusEngine engine;
 
 public:
