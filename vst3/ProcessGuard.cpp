@@ -380,16 +380,23 @@ tresult PLUGIN_API ProcessGuard::process (Vst::ProcessData& data)
     const auto readable = numSamples >= 0 && busesReadable (data);
 
     // Hosts may process on a thread of their choice and flush parameters from another, but
-    // never two at once; the events go from one to the next through this flag.
-    if (inProcess.exchange (true, std::memory_order_acquire))
-        return processAlongside (data, numSamples, readable);
+    // never two blocks at once; each list of events goes from one thread to the next through
+    // its flag.
+    const auto use = [&] (auto& events)
+    {
+        if (events.inUse.exchange (true, std::memory_order_acquire))
+            return processAlongside (data, numSamples, readable);
 
-    const auto result = processBlock (data, numSamples, readable);
-    inProcess.store (false, std::memory_order_release);
-    return result;
+        const auto result = processBlock (data, numSamples, readable, events.list);
+        events.inUse.store (false, std::memory_order_release);
+        return result;
+    };
+
+    return numSamples == 0 ? use (flushEvents) : use (blockEvents);
 }
 
-tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bool readable) noexcept
+template <typename EventList>
+tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bool readable, EventList& events) noexcept
 {
     events.clear();
     events.add (BlockEvent::transportAt (0, transportOf (data.processContext)));

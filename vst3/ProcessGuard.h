@@ -36,9 +36,9 @@ namespace vesmire::vst3
     - an announced block length of zero or less is refused, and a vast one is set up as at
       most maxSetUpLength, which bounds what the framework allocates; longer blocks than
       announced are processed all the same;
-    - a block without audio (a flush of parameters) may come from any thread; a second
-      thread in process() while one is there is refused, its last point of each parameter
-      landing all the same;
+    - a block without audio (a flush of parameters) may come from any thread, also while
+      another processes; a second block of audio, or flush, while one is in progress is
+      refused, its last point of each parameter landing all the same;
     - an allocation that fails while the framework is set up is answered kOutOfMemory,
       never thrown at the host.
 
@@ -147,7 +147,8 @@ private:
     static Transport transportOf (const Steinberg::Vst::ProcessContext*) noexcept;
 
     Layout currentLayout() const noexcept;
-    Steinberg::tresult processBlock (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples, bool readable) noexcept;
+    template <typename EventList>
+    Steinberg::tresult processBlock (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples, bool readable, EventList& events) noexcept;
     Steinberg::tresult processAlongside (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples, bool readable) noexcept;
 
     /** What the framework agreed to, after a call that may have changed the buses. */
@@ -176,9 +177,22 @@ private:
     std::atomic<Steinberg::int32> inputChannels { 2 }, outputChannels { 2 };
     std::atomic<bool> inputActive { false }, outputActive { false };
 
-    // The block's events, which one thread at a time fills and hands to the audio entry.
-    std::atomic<bool> inProcess { false };
-    BlockEvents<blockEventCapacity, AutomationPoints::maxQueues> events;
+    // The events of a block, and those of a flush without audio, which may come from another
+    // thread while a block is processed: each list one thread at a time fills and hands on.
+    struct Events
+    {
+        std::atomic<bool> inUse { false };
+        BlockEvents<blockEventCapacity, AutomationPoints::maxQueues> list;
+    };
+
+    struct FlushEvents
+    {
+        std::atomic<bool> inUse { false };
+        BlockEvents<256, AutomationPoints::maxQueues> list;
+    };
+
+    Events blockEvents;
+    FlushEvents flushEvents;
 
     ValueChanges delivered;
 };
