@@ -87,41 +87,41 @@ LV2_Handle PortAdapter::instantiate (const LV2_Descriptor*, double sampleRate, c
     if (library.plugin == nullptr || library.takeEntryPoints == nullptr || map == nullptr)
         return nullptr;
 
-    auto options = HostOptions::read (features, *map);
-
-    if (options == nullptr)
-        return nullptr;
-
-    // The framework makes the plug-in on this thread, and the plug-in leaves its entry here.
-    // Making it prepares it: where the memory for that cannot be had, there is no instance.
+    // Making the instance allocates, and the framework prepares the plug-in while it makes it:
+    // where memory runs out, the host gets no instance rather than an exception through C.
     LV2_Handle innerInstance = nullptr;
 
     try
     {
+        auto options = HostOptions::read (features, *map);
+
+        if (options == nullptr)
+            return nullptr;
+
+        // The framework makes the plug-in on this thread, and the plug-in leaves its entry here.
         innerInstance = library.plugin->instantiate (library.plugin, sampleRate, bundlePath, options->frameworkFeatures());
+        auto* entry = library.takeEntryPoints();
+
+        if (innerInstance == nullptr || entry == nullptr)
+        {
+            if (innerInstance != nullptr)
+                library.plugin->cleanup (innerInstance);
+
+            return nullptr;
+        }
+
+        return new PortAdapter (innerInstance, *entry, std::move (options), *map, sampleRate);
     }
     catch (...)
     {
+        // A plug-in made and gone with the failure leaves nothing to take.
         library.takeEntryPoints();
-        return nullptr;
-    }
 
-    auto* entry = library.takeEntryPoints();
-
-    if (innerInstance == nullptr || entry == nullptr)
-    {
         if (innerInstance != nullptr)
             library.plugin->cleanup (innerInstance);
 
         return nullptr;
     }
-
-    auto* adapter = new (std::nothrow) PortAdapter (innerInstance, *entry, std::move (options), *map, sampleRate);
-
-    if (adapter == nullptr)
-        library.plugin->cleanup (innerInstance);
-
-    return adapter;
 }
 
 void PortAdapter::connectPort (LV2_Handle handle, uint32_t port, void* data) { adapterOf (handle)->connect (port, data); }

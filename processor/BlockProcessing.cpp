@@ -85,36 +85,16 @@ bool VesmireAudioProcessor::process (const vesmire::AudioBlock& block, vesmire::
 
     if (hasAudio && beginBlock())
     {
-        // Up to each event, then the event: every value lands on its sample.
-        int done = 0;
-
-        const auto processUpTo = [&] (int end)
+        // Most blocks bring only their transport, at their start.
+        if (events.size() == 1 && events.begin()->kind == vesmire::BlockEvent::Kind::transport)
         {
-            const float* inputs[2] = {};
-            float* outputs[2] = {};
-
-            for (int c = 0; c < channels; ++c)
-            {
-                inputs[c] = block.inputs[c] != nullptr ? block.inputs[c] + done : nullptr;
-                outputs[c] = block.outputs[c] != nullptr ? block.outputs[c] + done : nullptr;
-            }
-
-            processChannels (inputs, outputs, channels, end - done);
-            done = end;
-        };
-
-        for (const auto& event : events)
-        {
-            // The adapters keep their events in time order and in the block; should one not,
-            // it lands where the block has got to, or at its last sample.
-            if (const auto at = std::clamp (event.frame, done, numSamples - 1); at > done)
-                processUpTo (at);
-
-            apply (event, true);
+            setTransport (events.begin()->transport());
+            processChannels (block.inputs, block.outputs, channels, numSamples);
         }
-
-        if (done < numSamples)
-            processUpTo (numSamples);
+        else
+        {
+            processAtEvents (block, events);
+        }
 
         endBlock();
         return true;
@@ -130,6 +110,41 @@ bool VesmireAudioProcessor::process (const vesmire::AudioBlock& block, vesmire::
                 std::fill (block.outputs[c], block.outputs[c] + numSamples, 0.0f);
 
     return false;
+}
+
+void VesmireAudioProcessor::processAtEvents (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept
+{
+    // Up to each event, then the event: every value lands on its sample.
+    const auto numSamples = block.numSamples;
+    int done = 0;
+
+    const auto processUpTo = [&] (int end)
+    {
+        const float* inputs[2] = {};
+        float* outputs[2] = {};
+
+        for (int c = 0; c < block.channels; ++c)
+        {
+            inputs[c] = block.inputs[c] != nullptr ? block.inputs[c] + done : nullptr;
+            outputs[c] = block.outputs[c] != nullptr ? block.outputs[c] + done : nullptr;
+        }
+
+        processChannels (inputs, outputs, block.channels, end - done);
+        done = end;
+    };
+
+    for (const auto& event : events)
+    {
+        // The adapters keep their events in time order and in the block; should one not,
+        // it lands where the block has got to, or at its last sample.
+        if (const auto at = std::clamp (event.frame, done, numSamples - 1); at > done)
+            processUpTo (at);
+
+        apply (event, true);
+    }
+
+    if (done < numSamples)
+        processUpTo (numSamples);
 }
 
 void VesmireAudioProcessor::apply (const vesmire::BlockEvent& event, bool insideBlock) noexcept

@@ -18,12 +18,9 @@ HostValueSync::~HostValueSync()
 
 void HostValueSync::setHostSync (vesmire::HostSync* sync)
 {
-    if (sync == nullptr)
-    {
-        const std::lock_guard<std::mutex> lock (syncing);
-        hostSync.store (nullptr);
-        return;
-    }
+    const std::lock_guard<std::mutex> lock (syncing);
+    if (sync != nullptr || hostSync.load() != nullptr)
+        adapterGone = sync == nullptr;
 
     hostSync.store (sync);
 }
@@ -41,6 +38,11 @@ double HostValueSync::normalisedValue (int index) const noexcept
 int HostValueSync::sync()
 {
     const std::lock_guard<std::mutex> lock (syncing);
+    auto* adapter = hostSync.load();
+
+    // While the adapter is away, the values wait for it.
+    if (adapter == nullptr && adapterGone)
+        return 0;
 
     std::array<vesmire::HostSync::Value, vesmire::ParameterValues::count> moved;
     int count = 0;
@@ -64,7 +66,7 @@ int HostValueSync::sync()
 
     const vesmire::ParameterValues::ScopedEcho echo (delivering);
 
-    if (auto* adapter = hostSync.load())
+    if (adapter != nullptr)
     {
         if (count > 0 || playing != wasPlaying)
             adapter->deliver (moved.data(), count, playing);

@@ -40,7 +40,8 @@ public:
 
     void start() { startTimerHz (rateHz); }
 
-    /** Null waits for a delivery in progress, after which the adapter may go. */
+    /** Null waits for a delivery in progress, after which the adapter may go; until one is
+        set again, the values wait (the framework's side is the adapter's to tell). */
     void setHostSync (vesmire::HostSync* sync);
 
     /** Hands on the values the host moved since the last time, and gives how many there were.
@@ -62,6 +63,7 @@ private:
     std::atomic<vesmire::HostSync*> hostSync { nullptr };
 
     std::mutex syncing;
+    bool adapterGone = false;
     std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};
     bool wasPlaying = false;
     int rateHz = idleRateHz;

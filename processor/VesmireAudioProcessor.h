@@ -89,6 +89,9 @@ private:
     bool claimForPreparing() noexcept;
     void releaseAfterPreparing (bool ready) noexcept;
 
+    /** A block with events inside it, split at each. */
+    void processAtEvents (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept;
+
     /** An event of a block: inside a block this thread runs, or outside any (a refused
         block, a flush), where only what other threads may touch is touched. */
     void apply (const vesmire::BlockEvent& event, bool insideBlock) noexcept;

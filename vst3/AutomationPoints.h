@@ -20,11 +20,13 @@ namespace vesmire::vst3
     Nothing the host says is trusted beyond what it can be held to, and the work per block
     is bounded: at most maxQueues queues for numbers the plug-in knows (others are passed
     over), at most maxPointsPerQueue points of each, and a queue ends at the first point the
-    host will not give. Where a queue has more points than are read, or than the events
-    hold, the host's last word for it still lands: its latest point. Nothing allocated. */
+    host will not give; at most maxQueuesLookedAt queues are looked at in all. Where a queue
+    has more points than are read, or than the events hold, the host's last word for it still
+    lands: its latest point. Nothing allocated. */
 namespace AutomationPoints
 {
 inline constexpr int maxQueues = 64;
+inline constexpr int maxQueuesLookedAt = 1024;
 inline constexpr int maxPointsPerQueue = 1024;
 
 template <int ordinary, int kept>
@@ -34,8 +36,11 @@ void read (Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 blockLen
     static_assert (kept >= maxQueues, "room for each queue's last word");
     using Steinberg::int32;
 
+    if (changes == nullptr)
+        return;
+
     const auto lastPlace = std::max<int32> (0, blockLength - 1);
-    const auto hostQueues = changes != nullptr ? changes->getParameterCount() : 0;
+    const auto hostQueues = std::min (changes->getParameterCount(), maxQueuesLookedAt);
 
     for (int32 i = 0, taken = 0; i < hostQueues && taken < maxQueues; ++i)
     {

@@ -294,7 +294,8 @@ tresult PLUGIN_API ProcessGuard::setupProcessing (Vst::ProcessSetup& setup)
 
 tresult PLUGIN_API ProcessGuard::setProcessing (TBool state)
 {
-    const FrameworkCall call (frameworkCalls);
+    // Hosts may call this on the processing thread, which must not wait for the lock; the
+    // framework only resets the processor here, which does nothing.
     return processor->setProcessing (state);
 }
 uint32 PLUGIN_API ProcessGuard::getTailSamples() { return processor->getTailSamples(); }
@@ -305,18 +306,25 @@ bool ProcessGuard::busesReadable (const Vst::ProcessData& data) noexcept
         || (data.numOutputs > 0 && data.outputs == nullptr))
         return false;
 
+    // The plug-in has one bus each way: a host that claims more is read no further than this.
     const auto channelsValid = [] (const Vst::AudioBusBuffers* buses, int32 count)
-    { return std::all_of (buses, buses + count, [] (const auto& bus) { return bus.numChannels >= 0; }); };
+    {
+        for (int32 b = 0; b < std::min (count, maxBusesRead); ++b)
+            if (buses[b].numChannels < 0)
+                return false;
+
+        return true;
+    };
 
     return channelsValid (data.inputs, data.numInputs) && channelsValid (data.outputs, data.numOutputs);
 }
 
-void ProcessGuard::silenceOutputs (Vst::ProcessData& data) noexcept
+void ProcessGuard::silenceOutputs (Vst::ProcessData& data, int32 numSamples) noexcept
 {
-    const auto bytes = static_cast<size_t> (data.numSamples)
+    const auto bytes = static_cast<size_t> (numSamples)
                      * (data.symbolicSampleSize == Vst::kSample64 ? sizeof (Vst::Sample64) : sizeof (Vst::Sample32));
 
-    for (int32 b = 0; b < data.numOutputs; ++b)
+    for (int32 b = 0; b < std::min (data.numOutputs, maxBusesRead); ++b)
     {
         auto& bus = data.outputs[b];
 
@@ -399,8 +407,13 @@ template <typename EventList>
 tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bool readable, EventList& events) noexcept
 {
     events.clear();
-    events.add (BlockEvent::transportAt (0, transportOf (data.processContext)));
-    AutomationPoints::read (data.inputParameterChanges, std::max<int32> (numSamples, 0), entry.audio, events);
+
+    // A flush without the host's transport says nothing of it.
+    if (numSamples != 0 || data.processContext != nullptr)
+        events.add (BlockEvent::transportAt (0, transportOf (data.processContext)));
+
+    if (data.inputParameterChanges != nullptr)
+        AutomationPoints::read (data.inputParameterChanges, std::max<int32> (numSamples, 0), entry.audio, events);
 
     AudioBlock block;
     block.readable = false;
@@ -422,14 +435,14 @@ tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bo
     if (setUpLength.load (std::memory_order_relaxed) == 0 || ! active.load (std::memory_order_relaxed))
     {
         entry.audio.process (block, events.list());
-        silenceOutputs (data);
+        silenceOutputs (data, numSamples);
         return kResultFalse;
     }
 
     if (data.symbolicSampleSize != setUpSampleSize.load (std::memory_order_relaxed) || data.symbolicSampleSize != Vst::kSample32)
     {
         entry.audio.process (block, events.list());
-        silenceOutputs (data);
+        silenceOutputs (data, numSamples);
         return kInvalidArgument;
     }
 
@@ -458,7 +471,7 @@ tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bo
     // block is silent rather than waiting for it. A layout the plug-in did not agree to is
     // heard as silence too.
     if (! entry.audio.process (block, events.list()) || ! out.valid)
-        silenceOutputs (data);
+        silenceOutputs (data, numSamples);
 
     return kResultTrue;
 }
@@ -476,7 +489,7 @@ tresult ProcessGuard::processAlongside (Vst::ProcessData& data, int32 numSamples
     if (numSamples == 0)
         return kResultTrue;
 
-    silenceOutputs (data);
+    silenceOutputs (data, numSamples);
     return kResultFalse;
 }
 
@@ -555,8 +568,25 @@ tresult PLUGIN_API ProcessGuard::setUnitProgramData (int32 listOrUnitId, int32 p
     return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 
-tresult PLUGIN_API ProcessGuard::connect (Vst::IConnectionPoint* other) { return connection->connect (other); }
-tresult PLUGIN_API ProcessGuard::disconnect (Vst::IConnectionPoint* other) { return connection->disconnect (other); }
+// The framework's component keeps its controller from these, which a delivery reaches: no
+// delivery runs while they change it. Not under the framework calls' lock, which a delivery
+// takes on the message thread while the framework may wait for that thread in here.
+tresult PLUGIN_API ProcessGuard::connect (Vst::IConnectionPoint* other)
+{
+    entry.control.setHostSync (nullptr);
+    const auto result = connection->connect (other);
+    entry.control.setHostSync (this);
+    return result;
+}
+
+tresult PLUGIN_API ProcessGuard::disconnect (Vst::IConnectionPoint* other)
+{
+    entry.control.setHostSync (nullptr);
+    const auto result = connection->disconnect (other);
+    entry.control.setHostSync (this);
+    return result;
+}
+
 tresult PLUGIN_API ProcessGuard::notify (Vst::IMessage* message) { return connection->notify (message); }
 
 uint32 PLUGIN_API ProcessGuard::getProcessContextRequirements() { return contextRequirements->getProcessContextRequirements(); }

@@ -142,7 +142,10 @@ private:
 
     /** Whether the host's bus arrays can be read at all. */
     static bool busesReadable (const Steinberg::Vst::ProcessData& data) noexcept;
-    static void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    static void silenceOutputs (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples) noexcept;
+
+    /** The most buses of a direction looked at: the plug-in has one each way. */
+    static constexpr Steinberg::int32 maxBusesRead = 2;
     static Buses busesOf (Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 count, Steinberg::int32 layoutChannels, bool hostActive) noexcept;
     static Transport transportOf (const Steinberg::Vst::ProcessContext*) noexcept;
 
