@@ -18,7 +18,6 @@ endif()
 set(VESMIRE_VST3_GUARD_SOURCES
     vst3/Exports.cpp
     vst3/FrameworkLibrary.cpp
-    vst3/AutomationPoints.cpp
     vst3/GuardedFactory.cpp
     vst3/ProcessGuard.cpp
     vst3/ValueChanges.cpp)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,15 @@ public:
         buffer.reset();
         length = 1 + static_cast<std::int32_t> (sampleRate * maxDelayMs / 1000.0);
         buffer.reset (new double[static_cast<std::size_t> (length)]());
+        writeIndex = 0;
+    }
+
+    /** Empties the line, as prepare() leaves it, without allocating. */
+    void clear() noexcept
+    {
+        if (buffer != nullptr)
+            std::fill (buffer.get(), buffer.get() + length, 0.0);
+
         writeIndex = 0;
     }
 

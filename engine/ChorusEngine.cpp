@@ -26,6 +26,21 @@ bool ChorusEngine::prepare (double sampleRate)
     return true;
 }
 
+void ChorusEngine::reset() noexcept
+{
+    if (! isPrepared())
+        return;
+
+    const auto sampleRate = lfo.sampleRate;
+    lfo.setSampleRate (sampleRate);
+    delayLeft.clear();
+    delayRight.clear();
+
+    // Designing again at the same rate gives the same coefficients, and clears the history.
+    setSampleRate (left, right, sampleRate);
+    sections.load (left, right);
+}
+
 void ChorusEngine::setLowCut (double cornerHz) noexcept
 {
     // A design depends only on type, rate, corner, q and gain: the right channel takes the left's.

@@ -55,6 +55,11 @@ public:
         gives false. */
     bool prepare (double sampleRate);
 
+    /** Back to what prepare() at the current rate leaves, without allocating: the oscillator
+        at its start, the delay lines silent, every filter cleared. The settings stay. Does
+        nothing before prepare() has succeeded. */
+    void reset() noexcept;
+
     /** Whether prepare() has succeeded once: process() must not run before. */
     bool isPrepared() const noexcept { return delayLeft.isPrepared(); }
 

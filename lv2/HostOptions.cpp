@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -120,6 +121,10 @@ std::unique_ptr<HostOptions> HostOptions::read (const LV2_Feature* const* hostFe
             continue;
 
         auto copy = *option;
+
+        if (option->key == urid (LV2_BUF_SIZE__sequenceSize))
+            if (const auto number = numberIn (*option, types); number.has_value() && *number >= sizeof (LV2_Atom) && *number <= UINT32_MAX)
+                result->sequenceBytes = static_cast<std::uint32_t> (*number);
 
         for (std::size_t i = 0; i < std::size (wantedOptions); ++i)
         {

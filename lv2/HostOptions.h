@@ -41,11 +41,15 @@ public:
     /** The host's features with these options in place of its own; null-terminated. */
     const LV2_Feature* const* frameworkFeatures() const noexcept { return features.data(); }
 
+    /** How many bytes the host said an event port holds, or 0 where it said nothing usable. */
+    std::uint32_t sequenceSize() const noexcept { return sequenceBytes; }
+
 private:
     HostOptions() = default;
 
     std::int32_t minBlock = 0, maxBlock = 0, nominalBlock = 0;
     float sampleRate = 0.0f;
+    std::uint32_t sequenceBytes = 0;
     std::vector<LV2_Options_Option> options;
     LV2_Feature optionsFeature {}, boundedFeature {};
     std::vector<const LV2_Feature*> features;

@@ -39,7 +39,7 @@ InnerLibrary load()
     if (auto* uiEntry = reinterpret_cast<LV2UI_DescriptorFunction> (::dlsym (handle, "lv2ui_descriptor")))
         library.ui = uiEntry (0);
 
-    library.takeAudioEntry = reinterpret_cast<AudioEntry* (*)()> (::dlsym (handle, takeAudioEntrySymbol));
+    library.takeEntryPoints = reinterpret_cast<EntryPoints* (*)()> (::dlsym (handle, takeEntryPointsSymbol));
 
     return library;
 }

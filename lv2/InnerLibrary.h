@@ -15,8 +15,8 @@ struct InnerLibrary
     const LV2_Descriptor* plugin = nullptr;
     const LV2UI_Descriptor* ui = nullptr;
 
-    /** The audio entry of the plug-in instance the calling thread has just made. */
-    AudioEntry* (*takeAudioEntry)() = nullptr;
+    /** The entry points of the plug-in instance the calling thread has just made. */
+    EntryPoints* (*takeEntryPoints)() = nullptr;
 
     /** The library, or one with null descriptors when it cannot be loaded. */
     static const InnerLibrary& get();

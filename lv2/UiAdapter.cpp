@@ -42,42 +42,51 @@ LV2UI_Handle UiAdapter::instantiate (const LV2UI_Descriptor*, const char* plugin
     if (ui == nullptr || features == nullptr)
         return nullptr;
 
-    // The host hands out our instance; the framework's window needs its own.
-    const PortAdapter* instance = nullptr;
-    std::vector<LV2_Feature> copies;
+    // Opening the window allocates: where memory runs out, the host gets no window rather
+    // than an exception through C.
+    LV2UI_Handle innerUi = nullptr;
 
-    for (auto* const* feature = features; *feature != nullptr; ++feature)
+    try
     {
-        copies.push_back (**feature);
+        // The host hands out our instance; the framework's window needs its own.
+        const PortAdapter* instance = nullptr;
+        std::vector<LV2_Feature> copies;
 
-        if (std::strcmp ((*feature)->URI, LV2_INSTANCE_ACCESS_URI) == 0 && (*feature)->data != nullptr)
+        for (auto* const* feature = features; *feature != nullptr; ++feature)
         {
-            instance = static_cast<const PortAdapter*> ((*feature)->data);
-            copies.back().data = instance->innerInstance();
+            copies.push_back (**feature);
+
+            if (std::strcmp ((*feature)->URI, LV2_INSTANCE_ACCESS_URI) == 0 && (*feature)->data != nullptr)
+            {
+                instance = static_cast<const PortAdapter*> ((*feature)->data);
+                copies.back().data = instance->innerInstance();
+            }
         }
+
+        if (instance == nullptr)
+            return nullptr;
+
+        std::vector<const LV2_Feature*> featureList;
+
+        for (auto& feature : copies)
+            featureList.push_back (&feature);
+
+        featureList.push_back (nullptr);
+
+        innerUi = ui->instantiate (ui, pluginUri, bundlePath, writeFunction, hostController, widget, featureList.data());
+
+        if (innerUi == nullptr)
+            return nullptr;
+
+        return new UiAdapter (innerUi, *instance, writeFunction, hostController);
     }
+    catch (...)
+    {
+        if (innerUi != nullptr)
+            ui->cleanup (innerUi);
 
-    if (instance == nullptr)
         return nullptr;
-
-    std::vector<const LV2_Feature*> featureList;
-
-    for (auto& feature : copies)
-        featureList.push_back (&feature);
-
-    featureList.push_back (nullptr);
-
-    auto* innerUi = ui->instantiate (ui, pluginUri, bundlePath, writeFunction, hostController, widget, featureList.data());
-
-    if (innerUi == nullptr)
-        return nullptr;
-
-    auto* adapter = new (std::nothrow) UiAdapter (innerUi, *instance, writeFunction, hostController);
-
-    if (adapter == nullptr)
-        ui->cleanup (innerUi);
-
-    return adapter;
+    }
 }
 
 void UiAdapter::cleanup (LV2UI_Handle handle)

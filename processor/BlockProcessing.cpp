@@ -7,8 +7,33 @@
 
 void VesmireAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    claimForPreparing();
+
+    // Only a broken host asks for a rate outside what the engine supports, or for one that
+    // is no number at all; the chorus then stays silent until it is prepared at a real rate.
+    // Where the delay lines cannot be had, it stays unprepared and ready to be prepared again.
+    auto prepared = false;
+
+    try
+    {
+        prepared = engine.prepare (sampleRate);
+    }
+    catch (...)
+    {
+        releaseAfterPreparing (false);
+        throw;
+    }
+
+    releaseAfterPreparing (prepared);
+}
+
+bool VesmireAudioProcessor::claimForPreparing() noexcept
+{
+    // Asked first, so that blocks arriving back to back leave the audio path to us.
+    preparationsAsked.fetch_add (1, std::memory_order_acq_rel);
+
     // A block in progress on another thread (a host that reconfigures while it processes)
-    // ends first, and none starts until the engine is ready again. Only this side waits.
+    // ends first. Only this side waits.
     for (auto state = audioState.load (std::memory_order_acquire);;)
     {
         if (state == processing || state == preparing)
@@ -19,27 +44,141 @@ void VesmireAudioProcessor::prepareToPlay (double sampleRate, int)
         }
 
         if (audioState.compare_exchange_weak (state, preparing, std::memory_order_acquire))
-            break;
+            return state == ready;
     }
+}
 
-    // Only a broken host asks for a rate outside what the engine supports, or for one that
-    // is no number at all; the chorus then stays silent until it is prepared at a real rate.
-    const auto prepared = engine.prepare (sampleRate);
+void VesmireAudioProcessor::releaseAfterPreparing (bool nowReady) noexcept
+{
     settingsStale = true;
-    audioState.store (prepared ? ready : unprepared, std::memory_order_release);
+    audioState.store (nowReady ? ready : unprepared, std::memory_order_release);
+    preparationsAsked.fetch_sub (1, std::memory_order_release);
+}
+
+void VesmireAudioProcessor::resetHistory() noexcept
+{
+    const auto wasReady = claimForPreparing();
+
+    if (wasReady)
+        engine.reset();
+
+    releaseAfterPreparing (wasReady);
 }
 
 bool VesmireAudioProcessor::beginBlock() noexcept
 {
+    if (preparationsAsked.load (std::memory_order_acquire) > 0)
+        return false;
+
     auto expected = static_cast<int> (ready);
     return audioState.compare_exchange_strong (expected, processing, std::memory_order_acquire);
 }
 
 void VesmireAudioProcessor::endBlock() noexcept { audioState.store (ready, std::memory_order_release); }
 
+bool VesmireAudioProcessor::process (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept
+{
+    const auto numSamples = block.numSamples;
+    const auto channels = block.channels;
+    const auto hasAudio = block.readable && numSamples > 0 && (channels == 1 || channels == 2) && block.inputs != nullptr
+                       && block.outputs != nullptr;
+
+    if (hasAudio && beginBlock())
+    {
+        // Most blocks bring only their transport, at their start.
+        if (events.size() == 1 && events.begin()->kind == vesmire::BlockEvent::Kind::transport)
+        {
+            setTransport (events.begin()->transport());
+            processChannels (block.inputs, block.outputs, channels, numSamples);
+        }
+        else
+        {
+            processAtEvents (block, events);
+        }
+
+        endBlock();
+        return true;
+    }
+
+    // Refused, or no audio: what the host said still lands, and it hears silence.
+    for (const auto& event : events)
+        apply (event, false);
+
+    if (block.outputs != nullptr && numSamples > 0)
+        for (int c = 0; c < std::clamp (channels, 0, 2); ++c)
+            if (block.outputs[c] != nullptr)
+                std::fill (block.outputs[c], block.outputs[c] + numSamples, 0.0f);
+
+    return false;
+}
+
+void VesmireAudioProcessor::processAtEvents (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept
+{
+    // Up to each event, then the event: every value lands on its sample.
+    const auto numSamples = block.numSamples;
+    int done = 0;
+
+    const auto processUpTo = [&] (int end)
+    {
+        const float* inputs[2] = {};
+        float* outputs[2] = {};
+
+        for (int c = 0; c < block.channels; ++c)
+        {
+            inputs[c] = block.inputs[c] != nullptr ? block.inputs[c] + done : nullptr;
+            outputs[c] = block.outputs[c] != nullptr ? block.outputs[c] + done : nullptr;
+        }
+
+        processChannels (inputs, outputs, block.channels, end - done);
+        done = end;
+    };
+
+    for (const auto& event : events)
+    {
+        // The adapters keep their events in time order and in the block; should one not,
+        // it lands where the block has got to, or at its last sample.
+        if (const auto at = std::clamp (event.frame, done, numSamples - 1); at > done)
+            processUpTo (at);
+
+        apply (event, true);
+    }
+
+    if (done < numSamples)
+        processUpTo (numSamples);
+}
+
+void VesmireAudioProcessor::apply (const vesmire::BlockEvent& event, bool insideBlock) noexcept
+{
+    switch (event.kind)
+    {
+        case vesmire::BlockEvent::Kind::transport:
+            if (insideBlock)
+                setTransport (event.transport());
+            else
+                parameterValues.setPlaying (event.playing);
+
+            break;
+
+        case vesmire::BlockEvent::Kind::normalisedValue:
+            setHostValue (event.parameter, event.value, insideBlock);
+            break;
+
+        case vesmire::BlockEvent::Kind::plainValue:
+            // The framework's parameters take single-precision values.
+            if (const auto plain = static_cast<float> (event.value);
+                event.parameter >= 0 && event.parameter < vesmire::EntryParameters::bypass && std::isfinite (plain))
+                setHostValue (event.parameter, parameters[(size_t) event.parameter]->convertTo0to1 (plain), insideBlock);
+
+            break;
+    }
+}
+
 void VesmireAudioProcessor::setTransport (const vesmire::Transport& transport) noexcept
 {
-    const auto tempo = transport.tempoKnown ? vesmire::HostTempo::at (transport.bpm) : vesmire::HostTempo::unknown();
+    // A tempo that is no finite number is no tempo: the Rate knob takes over, as it does
+    // for a host that gives none. A tempo of 0 holds the sweep still.
+    const auto tempo = transport.tempoKnown && std::isfinite (transport.bpm) ? vesmire::HostTempo::at (transport.bpm)
+                                                                             : vesmire::HostTempo::unknown();
 
     if (! blockTempo.has_value() || blockTempo->kind != tempo.kind || blockTempo->bpm != tempo.bpm)
     {
@@ -50,9 +189,9 @@ void VesmireAudioProcessor::setTransport (const vesmire::Transport& transport) n
     parameterValues.setPlaying (transport.playing);
 }
 
-void VesmireAudioProcessor::setHostValue (int index, double normalised) noexcept
+void VesmireAudioProcessor::setHostValue (int index, double normalised, bool insideBlock) noexcept
 {
-    if (index < 0 || index >= vesmire::AudioEntry::parameterCount)
+    if (index < 0 || index >= vesmire::EntryParameters::count)
         return;
 
     // The framework's parameters take single-precision values: one that does not fit is no number either.
@@ -64,21 +203,15 @@ void VesmireAudioProcessor::setHostValue (int index, double normalised) noexcept
         return;
     }
 
-    const auto plain = index == vesmire::AudioEntry::bypass ? std::clamp (value, 0.0f, 1.0f)
-                                                            : finiteParameters[(size_t) index]->plainValueFor (value);
-    parameterValues.setFromHost (index, plain);
-    settingsStale = true;
+    const auto plain = index == vesmire::EntryParameters::bypass ? std::clamp (value, 0.0f, 1.0f)
+                                                                 : finiteParameters[(size_t) index]->plainValueFor (value);
+    parameterValues.setFromHost (index, plain, insideBlock);
+
+    if (insideBlock)
+        settingsStale = true;
 }
 
-void VesmireAudioProcessor::setHostPlainValue (int index, float plain) noexcept
-{
-    if (index < 0 || index >= vesmire::AudioEntry::bypass || ! std::isfinite (plain))
-        return;
-
-    setHostValue (index, parameters[(size_t) index]->convertTo0to1 (plain));
-}
-
-void VesmireAudioProcessor::process (const float* const* inputs, float* const* outputs, int channels, int numSamples) noexcept
+void VesmireAudioProcessor::processChannels (const float* const* inputs, float* const* outputs, int channels, int numSamples) noexcept
 {
     const auto stereo = channels > 1;
 
@@ -106,17 +239,17 @@ void VesmireAudioProcessor::processRuns (const float* inLeft, const float* inRig
     // so every change reaches the sound at the next sample.
     for (int start = 0; start < numSamples;)
     {
-        if (settingsStale || parameterValues.messageWriteCount() != changesSeen)
+        if (settingsStale || parameterValues.outsideWriteCount() != changesSeen)
         {
-            changesSeen = parameterValues.messageWriteCount();
+            changesSeen = parameterValues.outsideWriteCount();
             settingsStale = false;
             engine.setSettings (readSettings());
-            bypassed = parameterValues.get (vesmire::AudioEntry::bypass) >= 0.5f;
+            bypassed = parameterValues.get (vesmire::EntryParameters::bypass) >= 0.5f;
         }
 
         auto end = start + 1;
 
-        while (end < numSamples && parameterValues.messageWriteCount() == changesSeen)
+        while (end < numSamples && parameterValues.outsideWriteCount() == changesSeen)
             ++end;
 
         const auto count = end - start;

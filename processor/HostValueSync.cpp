@@ -7,13 +7,29 @@ HostValueSync::HostValueSync (juce::AudioProcessor& owner, const Parameters& par
 {
 }
 
-HostValueSync::~HostValueSync() { stopTimer(); }
+HostValueSync::~HostValueSync()
+{
+    // The framework calls a timer on its message thread with its own lock let go, so stopping
+    // it from another thread does not wait for a call in progress or about to come; holding
+    // the message thread still does. Nothing to wait for on the message thread itself.
+    const juce::MessageManagerLock messageThreadHeld;
+    stopTimer();
+}
+
+void HostValueSync::setHostSync (vesmire::HostSync* sync)
+{
+    const std::lock_guard<std::mutex> lock (syncing);
+    if (sync != nullptr || hostSync.load() != nullptr)
+        adapterGone = sync == nullptr;
+
+    hostSync.store (sync);
+}
 
 double HostValueSync::normalisedValue (int index) const noexcept
 {
     const auto plain = values.get (index);
 
-    if (index == vesmire::AudioEntry::bypass)
+    if (index == vesmire::EntryParameters::bypass)
         return plain;
 
     return parameters[(size_t) index]->convertTo0to1 (plain);
@@ -22,6 +38,11 @@ double HostValueSync::normalisedValue (int index) const noexcept
 int HostValueSync::sync()
 {
     const std::lock_guard<std::mutex> lock (syncing);
+    auto* adapter = hostSync.load();
+
+    // While the adapter is away, the values wait for it.
+    if (adapter == nullptr && adapterGone)
+        return 0;
 
     std::array<vesmire::HostSync::Value, vesmire::ParameterValues::count> moved;
     int count = 0;
@@ -45,7 +66,7 @@ int HostValueSync::sync()
 
     const vesmire::ParameterValues::ScopedEcho echo (delivering);
 
-    if (auto* adapter = hostSync.load())
+    if (adapter != nullptr)
     {
         if (count > 0 || playing != wasPlaying)
             adapter->deliver (moved.data(), count, playing);
@@ -54,7 +75,7 @@ int HostValueSync::sync()
     {
         // Without an adapter there is no framework bypass to tell.
         for (int i = 0; i < count; ++i)
-            if (moved[(size_t) i].parameter != vesmire::AudioEntry::bypass)
+            if (moved[(size_t) i].parameter != vesmire::EntryParameters::bypass)
                 parameters[(size_t) moved[(size_t) i].parameter]->setValueNotifyingHost ((float) moved[(size_t) i].normalised);
     }
 
@@ -71,7 +92,7 @@ void HostValueSync::timerCallback()
 
     // A wrapper may keep the bad value it passed on (the VST3 controller answers the host
     // with it); hearing the parameter's value on the message thread, it takes that one instead.
-    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+    for (int i = 0; i < vesmire::EntryParameters::bypass; ++i)
     {
         auto* parameter = parameters[(size_t) i];
         const auto refusedByParameter = dynamic_cast<FiniteParameterBase&> (*parameter).takeRefusal();

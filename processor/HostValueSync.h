@@ -24,11 +24,15 @@
     - otherwise by setting the parameters themselves.
 
     A value the host sent that is no number is turned away on either thread; the host is
-    then told, from the message thread, the value the parameter kept. */
+    then told, from the message thread, the value the parameter kept.
+
+    The looking stops before anything it touches goes: the destructor stops the timer with
+    the message thread held still, so no look is in progress or about to start, whichever
+    thread a host tears the plug-in down on. */
 class HostValueSync : private juce::Timer
 {
 public:
-    using Parameters = std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass>;
+    using Parameters = std::array<juce::RangedAudioParameter*, vesmire::EntryParameters::bypass>;
 
     /** Looks at the values once start() is called, when the parameters are all there. */
     HostValueSync (juce::AudioProcessor& owner, const Parameters& parameters, vesmire::ParameterValues& values);
@@ -36,7 +40,9 @@ public:
 
     void start() { startTimerHz (rateHz); }
 
-    void setHostSync (vesmire::HostSync* sync) noexcept { hostSync.store (sync); }
+    /** Null waits for a delivery in progress, after which the adapter may go; until one is
+        set again, the values wait (the framework's side is the adapter's to tell). */
+    void setHostSync (vesmire::HostSync* sync);
 
     /** Hands on the values the host moved since the last time, and gives how many there were.
         Any thread but the processing one. */
@@ -57,6 +63,7 @@ private:
     std::atomic<vesmire::HostSync*> hostSync { nullptr };
 
     std::mutex syncing;
+    bool adapterGone = false;
     std::array<std::uint32_t, vesmire::ParameterValues::count> delivered {};
     bool wasPlaying = false;
     int rateHz = idleRateHz;

@@ -24,11 +24,11 @@ vesmire::HostTempo VesmireAudioProcessor::getHostTempo()
 
 vesmire::ChorusSettings VesmireAudioProcessor::readSettings()
 {
-    static_assert (std::size (vesmire::chorusSettingValues) == vesmire::AudioEntry::bypass);
+    static_assert (std::size (vesmire::chorusSettingValues) == vesmire::EntryParameters::bypass);
 
     vesmire::ChorusSettings settings;
 
-    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+    for (int i = 0; i < vesmire::EntryParameters::bypass; ++i)
         settings.*vesmire::chorusSettingValues[i] = parameterValues.get (i);
 
     if (vesmire::followsHostTempo (settings.tempoScale))

@@ -16,15 +16,16 @@ namespace vesmire
     - the message side, whenever something other than the processing thread sets a
       parameter (the window, a restored state, a host's controller), through the
       parameter itself;
-    - the processing thread, at a host's automation point.
+    - a host adapter, at a host's automation point: on the processing thread inside a
+      block, or in a block the audio path refused or one without audio, on any thread.
 
-    Each side counts its writes, so the audio thread sees with one load that the message
-    side moved something, and the framework's side learns which values the host moved.
-    No lock, no allocation. */
+    Each side counts its writes, so the audio thread sees with one load that something was
+    written outside the block it runs, and the framework's side learns which values the
+    host moved. No lock, no allocation. */
 class ParameterValues
 {
 public:
-    static constexpr int count = AudioEntry::parameterCount;
+    static constexpr int count = EntryParameters::count;
 
     std::atomic<float>& operator[] (int index) noexcept { return values[(std::size_t) index]; }
     float get (int index) const noexcept { return values[(std::size_t) index].load (std::memory_order_relaxed); }
@@ -36,22 +37,28 @@ public:
         values[(std::size_t) index].store (plain, std::memory_order_relaxed);
         ownValues[(std::size_t) index].store (plain, std::memory_order_relaxed);
         ownChanges[(std::size_t) index].fetch_add (1, std::memory_order_release);
-        messageWrites.fetch_add (1, std::memory_order_release);
+        outsideWrites.fetch_add (1, std::memory_order_release);
     }
 
-    std::uint32_t messageWriteCount() const noexcept { return messageWrites.load (std::memory_order_acquire); }
+    /** How many values were written other than by the block in progress: a change of it
+        means the settings must be read again. */
+    std::uint32_t outsideWriteCount() const noexcept { return outsideWrites.load (std::memory_order_acquire); }
 
     std::uint32_t ownChangeCount (int index) const noexcept { return ownChanges[(std::size_t) index].load (std::memory_order_acquire); }
     float ownValue (int index) const noexcept { return ownValues[(std::size_t) index].load (std::memory_order_relaxed); }
 
-    /** Processing thread: a host's value at an automation point. */
-    void setFromHost (int index, float plain) noexcept
+    /** A host's value at an automation point: inside the block in progress, which then
+        reads its settings again itself, or outside any. */
+    void setFromHost (int index, float plain, bool insideBlock) noexcept
     {
         values[(std::size_t) index].store (plain, std::memory_order_relaxed);
         hostWrites[(std::size_t) index].fetch_add (1, std::memory_order_release);
+
+        if (! insideBlock)
+            outsideWrites.fetch_add (1, std::memory_order_release);
     }
 
-    /** Processing thread: the host sent a value that is no number; the parameter keeps its own. */
+    /** The host sent a value that is no number; the parameter keeps its own. */
     void refuseFromHost (int index) noexcept { refusals[(std::size_t) index].store (true, std::memory_order_relaxed); }
 
     std::uint32_t hostWriteCount (int index) const noexcept { return hostWrites[(std::size_t) index].load (std::memory_order_acquire); }
@@ -87,7 +94,7 @@ private:
     std::array<std::atomic<std::uint32_t>, count> ownChanges {};
     std::array<std::atomic<std::uint32_t>, count> hostWrites {};
     std::array<std::atomic<bool>, count> refusals {};
-    std::atomic<std::uint32_t> messageWrites { 0 };
+    std::atomic<std::uint32_t> outsideWrites { 0 };
     std::atomic<bool> playing { false };
 
     static inline thread_local std::uint32_t echoing = 0;

@@ -95,5 +95,5 @@ void VesmireAudioProcessor::adoptFrameworkState (const void* state, int sizeInBy
         return;
 
     const auto tree = juce::ValueTree::readFromData (bytes + total - trailerLength - treeSize, static_cast<size_t> (treeSize));
-    parameterValues.setFromMessageSide (vesmire::AudioEntry::bypass, static_cast<bool> (tree.getProperty ("Bypass", false)) ? 1.0f : 0.0f);
+    parameterValues.setFromMessageSide (vesmire::EntryParameters::bypass, static_cast<bool> (tree.getProperty ("Bypass", false)) ? 1.0f : 0.0f);
 }

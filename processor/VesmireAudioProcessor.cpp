@@ -8,16 +8,16 @@
 
 namespace
 {
-// The entry of the instance this thread created last, for an LV2 adapter to take: the
+// The entry points of the instance this thread created last, for an LV2 adapter to take: the
 // framework's LV2 wrapper creates the processor on the thread that instantiates the plug-in.
-thread_local vesmire::AudioEntry* createdOnThisThread = nullptr;
+thread_local vesmire::EntryPoints* createdOnThisThread = nullptr;
 } // namespace
 
 extern "C"
 #if defined(__GNUC__) && ! defined(_WIN32)
     __attribute__ ((visibility ("default")))
 #endif
-    vesmire::AudioEntry* vesmireTakeAudioEntry()
+    vesmire::EntryPoints* vesmireTakeEntryPoints()
 {
     return std::exchange (createdOnThisThread, nullptr);
 }
@@ -32,7 +32,7 @@ VesmireAudioProcessor::VesmireAudioProcessor()
     // The audio path plays with values of its own, which every parameter keeps up to date;
     // they start where the tree's raw values start. The VST3 wrapper numbers the parameters
     // by a hash of each ID with the top bit cleared, and its own bypass "byps".
-    for (int i = 0; i < vesmire::AudioEntry::bypass; ++i)
+    for (int i = 0; i < vesmire::EntryParameters::bypass; ++i)
     {
         auto* parameter = parameterTree.getParameter (ParameterIDs::all[i]);
         parameters[(size_t) i] = parameter;
@@ -42,13 +42,20 @@ VesmireAudioProcessor::VesmireAudioProcessor()
         vst3ParameterIds[(size_t) i] = static_cast<std::uint32_t> (juce::String (ParameterIDs::all[i]).hashCode()) & 0x7fffffffu;
     }
 
-    vst3ParameterIds[vesmire::AudioEntry::bypass] = 0x62797073u;
+    vst3ParameterIds[vesmire::EntryParameters::bypass] = 0x62797073u;
 
     hostValues.start();
-    createdOnThisThread = this;
+    createdOnThisThread = &entryPoints;
 }
 
-VesmireAudioProcessor::~VesmireAudioProcessor() = default;
+VesmireAudioProcessor::~VesmireAudioProcessor()
+{
+    teardownLock.emplace();
+
+    // Made and gone before an LV2 adapter took it (the framework failed to prepare it).
+    if (createdOnThisThread == &entryPoints)
+        createdOnThisThread = nullptr;
+}
 
 const juce::String VesmireAudioProcessor::getName() const { return "Vesmire"; }
 
@@ -84,9 +91,9 @@ void VesmireAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 int32_t VesmireAudioProcessor::queryIAudioProcessor (const Steinberg::TUID id, void** object)
 {
-    if (std::memcmp (id, vesmire::audioEntryInterfaceId, sizeof (vesmire::audioEntryInterfaceId)) == 0)
+    if (std::memcmp (id, vesmire::entryPointsInterfaceId, sizeof (vesmire::entryPointsInterfaceId)) == 0)
     {
-        *object = static_cast<vesmire::AudioEntry*> (this);
+        *object = &entryPoints;
         return 0; // kResultOk
     }
 
@@ -96,14 +103,14 @@ int32_t VesmireAudioProcessor::queryIAudioProcessor (const Steinberg::TUID id, v
 
 int VesmireAudioProcessor::findVst3Parameter (std::uint32_t id) const noexcept
 {
-    for (int i = 0; i < vesmire::AudioEntry::parameterCount; ++i)
+    for (int i = 0; i < vesmire::EntryParameters::count; ++i)
         if (id == vst3ParameterIds[(size_t) i])
             return i;
 
     return -1;
 }
 
-void VesmireAudioProcessor::setHostSync (vesmire::HostSync* sync) noexcept { hostValues.setHostSync (sync); }
+void VesmireAudioProcessor::setHostSync (vesmire::HostSync* sync) { hostValues.setHostSync (sync); }
 
 void VesmireAudioProcessor::syncHostValues() { hostValues.sync(); }
 

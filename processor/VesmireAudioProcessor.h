@@ -20,10 +20,12 @@
     bypassing the framework's per-block handling; processBlock, which the Standalone app
     and the tests call, goes through the same path. The audio thread reads parameters only
     from its own copy of the values (ParameterValues), one 32-bit load each, and takes no lock.
+    What the adapters ask off the processing thread is the ControlEntry.
 */
 class VesmireAudioProcessor : public juce::AudioProcessor,
                               public juce::VST3ClientExtensions,
-                              private vesmire::AudioEntry
+                              private vesmire::AudioEntry,
+                              private vesmire::ControlEntry
 {
 public:
     VesmireAudioProcessor();
@@ -59,24 +61,46 @@ public:
 
     int32_t queryIAudioProcessor (const Steinberg::TUID, void** object) override;
 
-    /** The audio path as our host adapters drive it. */
-    vesmire::AudioEntry& getAudioEntry() noexcept { return *this; }
+    /** The audio path as our host adapters drive it, and what they ask of it off the processing thread. */
+    vesmire::EntryPoints& getEntryPoints() noexcept { return entryPoints; }
 
 private:
-    // AudioEntry
-    bool beginBlock() noexcept override;
-    void endBlock() noexcept override;
-    void setTransport (const vesmire::Transport&) noexcept override;
-    void setHostValue (int index, double normalised) noexcept override;
-    void setHostPlainValue (int index, float plain) noexcept override;
-    void process (const float* const* inputs, float* const* outputs, int channels, int numSamples) noexcept override;
+    // AudioEntry: the processing thread's side.
+    bool process (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept override;
+    void resetHistory() noexcept override;
     int findVst3Parameter (std::uint32_t id) const noexcept override;
     std::uint32_t vst3ParameterId (int index) const noexcept override { return vst3ParameterIds[(size_t) index]; }
-    void setHostSync (vesmire::HostSync*) noexcept override;
+
+    // ControlEntry: the other threads' side.
+    void setHostSync (vesmire::HostSync*) override;
     void syncHostValues() override;
     void adoptFrameworkState (const void* state, int sizeInBytes) override;
     std::uint32_t ownChangeCount (int index) const noexcept override;
     float ownValue (int index) const noexcept override;
+
+    /** Whether the audio path is ready and now this thread's: false while it is not, or
+        while another thread prepares it or has asked to. Never waits. */
+    bool beginBlock() noexcept;
+    void endBlock() noexcept;
+
+    /** Waits for a block in progress to end and keeps the next one out; then the caller
+        has the audio path to itself until it calls releaseAfterPreparing(). Gives whether
+        it was ready. */
+    bool claimForPreparing() noexcept;
+    void releaseAfterPreparing (bool ready) noexcept;
+
+    /** A block with events inside it, split at each. */
+    void processAtEvents (const vesmire::AudioBlock& block, vesmire::BlockEventList events) noexcept;
+
+    /** An event of a block: inside a block this thread runs, or outside any (a refused
+        block, a flush), where only what other threads may touch is touched. */
+    void apply (const vesmire::BlockEvent& event, bool insideBlock) noexcept;
+    void setTransport (const vesmire::Transport&) noexcept;
+    void setHostValue (int index, double normalised, bool insideBlock) noexcept;
+
+    /** Processes channels (1 or 2) of numSamples frames, where a null input is silence and a
+        null output is dropped. */
+    void processChannels (const float* const* inputs, float* const* outputs, int channels, int numSamples) noexcept;
 
     /** Processes with every channel present: runs of samples that share one set of settings. */
     void processRuns (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept;
@@ -87,6 +111,11 @@ private:
     vesmire::ChorusSettings readSettings();
     vesmire::HostTempo getHostTempo();
 
+    // Taken by the destructor and let go once every member has gone: no timer of ours or the
+    // framework's (the parameter tree has one) runs on the message thread while a host tears
+    // the plug-in down on another, as LV2 hosts do. The framework's VST3 wrapper holds it too.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
     vesmire::ChorusEngine engine;
 
 public:
@@ -95,16 +124,19 @@ public:
 private:
     // What the audio path plays with; every parameter writes its values here.
     vesmire::ParameterValues parameterValues;
-    std::array<juce::RangedAudioParameter*, vesmire::AudioEntry::bypass> parameters {};
-    std::array<FiniteParameterBase*, vesmire::AudioEntry::bypass> finiteParameters {};
-    std::array<std::uint32_t, vesmire::AudioEntry::parameterCount> vst3ParameterIds {};
+    std::array<juce::RangedAudioParameter*, vesmire::EntryParameters::bypass> parameters {};
+    std::array<FiniteParameterBase*, vesmire::EntryParameters::bypass> finiteParameters {};
+    std::array<std::uint32_t, vesmire::EntryParameters::count> vst3ParameterIds {};
+    vesmire::EntryPoints entryPoints { *this, *this };
 
     // The host's tempo as seen in the current block: from the adapter's transport where an
     // adapter drives the block, otherwise asked of the play head when first needed.
     std::optional<vesmire::HostTempo> blockTempo;
 
     // Whether the audio path may run. prepareToPlay waits for a block in progress to end and
-    // keeps the next one out until the engine is ready again; a block never waits.
+    // keeps the next one out until the engine is ready again; a block never waits. A block
+    // that finds a preparation asked for leaves the audio path to it, so back-to-back blocks
+    // cannot starve it.
     enum AudioState
     {
         unprepared,
@@ -113,6 +145,7 @@ private:
         preparing
     };
     std::atomic<int> audioState { unprepared };
+    std::atomic<int> preparationsAsked { 0 };
 
     // The settings are a pure function of the raw values and the block's tempo, so they
     // only need reading again when a value has moved or a new block has begun.

@@ -38,11 +38,11 @@ build/asan/tests/processor/vesmire_state_fuzzer "$corpus" "$seeds" -max_total_ti
 grep -E "^stat::(number_of_executed_units|peak_rss_mb|new_units_added)" build/asan/fuzz.log || true
 echo "test-sanitizers: corpus holds $(ls "$corpus" | wc -l) inputs"
 
-# ThreadSanitizer: the processor's stress test, and the built bundle hosted while the
-# host's other thread saves, restores and reconfigures it.
+# ThreadSanitizer: the processor's stress and teardown tests, and the built bundle hosted
+# while the host's other thread saves, restores and reconfigures it, races it and removes it.
 start=$SECONDS
 scripts/build.sh tsan vesmire_thread_stress_tests vesmire_host_tests -- "${clang_tree[@]}" -DVESMIRE_SANITIZE=thread
 echo "test-sanitizers: tsan tree built in $((SECONDS - start)) s"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/processor/tsan.supp"
 scripts/with-desktop.sh build/tsan/tests/processor/vesmire_thread_stress_tests
-scripts/with-desktop.sh build/tsan/tests/host/vesmire_host_tests --gtest_filter='Concurrency.*:SampleAccurateAutomation.*'
+scripts/with-desktop.sh build/tsan/tests/host/vesmire_host_tests --gtest_filter='Concurrency.*:SampleAccurateAutomation.*:Hosts/HostileHost.*'

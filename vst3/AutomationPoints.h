@@ -4,77 +4,100 @@
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
-#include <array>
+#include <algorithm>
 
 namespace vesmire::vst3
 {
 
-/** A host's parameter changes for one block, walked in time order, so that every point
-    reaches the audio path at its own sample.
+/** Reads a host's parameter changes for one block into the block's events, which the audio
+    path then walks in time order, so that every point reaches the sound at its own sample.
 
     A point's place is its offset held to the block: one before the block's start counts at
-    its first sample, one beyond its end at its last. A queue in time order gives its points
-    in its order. One out of order gives them sorted by place, the later of two at one place
-    last, so the value it ends on at each place is the one its host wrote last; past
-    maxSortedPoints of those in a block, such a queue gives only its latest point. Queues for
-    numbers the plug-in does not know are passed over, as are those beyond maxQueues.
+    its first sample, one beyond its end at its last; a block of none, as a host flushes
+    parameters, has every point at its start. Points out of time order are put in order;
+    of two at one place, the one the host gave later comes later.
 
-    Nothing is copied from the host's queues and nothing allocated. */
-class AutomationPoints
+    Nothing the host says is trusted beyond what it can be held to, and the work per block
+    is bounded: at most maxQueues queues for numbers the plug-in knows (others are passed
+    over), at most maxPointsPerQueue points of each, and a queue ends at the first point the
+    host will not give; at most maxQueuesLookedAt queues are looked at in all. Where a queue
+    has more points than are read, or than the events hold, the host's last word for it still
+    lands: its latest point. Nothing allocated. */
+namespace AutomationPoints
 {
-public:
-    static constexpr int maxQueues = 64;
-    static constexpr int maxSortedPoints = 4096;
+inline constexpr int maxQueues = 64;
+inline constexpr int maxQueuesLookedAt = 1024;
+inline constexpr int maxPointsPerQueue = 1024;
 
-    /** Takes the changes (which may be null) for a block of blockLength samples; a block of
-        none, as a host flushes parameters, has every point at its start. */
-    void take (Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 blockLength, const AudioEntry& entry) noexcept;
+template <int ordinary, int kept>
+void read (Steinberg::Vst::IParameterChanges* changes, Steinberg::int32 blockLength, const AudioEntry& entry,
+           BlockEvents<ordinary, kept>& events) noexcept
+{
+    static_assert (kept >= maxQueues, "room for each queue's last word");
+    using Steinberg::int32;
 
-    /** Whether points are left to apply. */
-    bool pending() const noexcept;
+    if (changes == nullptr)
+        return;
 
-    /** The place of the earliest point not yet applied. */
-    Steinberg::int32 nextPlace() const noexcept { return next; }
+    const auto lastPlace = std::max<int32> (0, blockLength - 1);
+    const auto hostQueues = std::min (changes->getParameterCount(), maxQueuesLookedAt);
 
-    /** Sets every point at nextPlace() on the entry, in order, and moves on. */
-    void applyNext (AudioEntry& entry) noexcept;
-
-private:
-    // In which order a queue's points are read: the host's, the host's indices sorted into
-    // sortedPoints from sortedStart, or only the latest point.
-    enum class Order
+    for (int32 i = 0, taken = 0; i < hostQueues && taken < maxQueues; ++i)
     {
-        host,
-        sorted,
-        latestOnly
-    };
+        auto* queue = changes->getParameterData (i);
 
-    struct Queue
-    {
-        Steinberg::Vst::IParamValueQueue* host;
-        int parameter;
-        Steinberg::int32 points;
-        Order order;
-        int sortedStart;
-        Steinberg::int32 latest;
-        // The point up next, by its rank in the order; the queue is done once count reaches points.
-        Steinberg::int32 count;
-        Steinberg::int32 place;
-        Steinberg::Vst::ParamValue value;
-    };
+        if (queue == nullptr)
+            continue;
 
-    Steinberg::int32 placeOf (Steinberg::int32 offset) const noexcept;
-    bool readPoint (const Queue&, Steinberg::int32 index, Steinberg::int32& place, Steinberg::Vst::ParamValue& value) const noexcept;
-    void sortInto (Queue&) noexcept;
-    void advance (Queue&) noexcept;
-    void findNext() noexcept;
+        const auto parameter = entry.findVst3Parameter (queue->getParameterId());
 
-    std::array<Queue, maxQueues> queues {};
-    int queueCount = 0;
-    Steinberg::int32 blockLength = 0;
-    Steinberg::int32 next = 0;
-    std::array<Steinberg::int32, maxSortedPoints> sortedPoints {};
-    int sortedUsed = 0;
-};
+        if (parameter < 0)
+            continue;
+
+        ++taken;
+
+        // The point that ends up applied last: the latest place, and there the host's last.
+        struct
+        {
+            bool found = false;
+            int32 place = 0;
+            Steinberg::Vst::ParamValue value = 0.0;
+            bool stored = false;
+        } last;
+
+        const auto take = [&] (int32 index)
+        {
+            int32 offset = 0;
+            Steinberg::Vst::ParamValue value = 0.0;
+
+            if (queue->getPoint (index, offset, value) != Steinberg::kResultOk)
+                return false;
+
+            const auto place = std::clamp (offset, 0, lastPlace);
+            const auto stored = events.add (BlockEvent::valueAt (place, parameter, value, BlockEvent::Kind::normalisedValue));
+
+            if (! last.found || place >= last.place)
+                last = { true, place, value, stored };
+
+            return true;
+        };
+
+        const auto points = queue->getPointCount();
+        const auto toRead = std::clamp<int32> (points, 0, maxPointsPerQueue);
+        int32 index = 0;
+
+        while (index < toRead && take (index))
+            ++index;
+
+        if (index == toRead && points > toRead)
+            take (points - 1);
+
+        if (last.found && ! last.stored)
+            events.addFinal (BlockEvent::valueAt (last.place, parameter, last.value, BlockEvent::Kind::normalisedValue));
+    }
+
+    events.sort();
+}
+} // namespace AutomationPoints
 
 } // namespace vesmire::vst3

@@ -147,6 +147,23 @@ bool GuardedFactory::isAudioComponent (FIDString cid)
 
 tresult PLUGIN_API GuardedFactory::createInstance (FIDString cid, FIDString wantedIid, void** object)
 {
+    // Making an instance allocates; where memory runs out, the host hears so rather than an exception.
+    try
+    {
+        return createGuarded (cid, wantedIid, object);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return kOutOfMemory;
+    }
+    catch (...)
+    {
+        return kInternalError;
+    }
+}
+
+tresult GuardedFactory::createGuarded (FIDString cid, FIDString wantedIid, void** object)
+{
     if (! isAudioComponent (cid) || wantedIid == nullptr || object == nullptr)
         return framework->createInstance (cid, wantedIid, object);
 

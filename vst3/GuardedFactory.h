@@ -39,6 +39,7 @@ private:
     bool tryAddRef() noexcept;
 
     bool isAudioComponent (Steinberg::FIDString cid);
+    Steinberg::tresult createGuarded (Steinberg::FIDString cid, Steinberg::FIDString wantedIid, void** object);
 
     std::atomic<Steinberg::uint32> references { 1 };
     Steinberg::IPluginFactory* framework;

@@ -44,6 +44,24 @@ private:
     std::lock_guard<std::recursive_mutex> lock;
 };
 
+/** A call into the framework that may allocate: a failure is answered, never thrown at the host. */
+template <typename Call>
+tresult answering (Call&& call) noexcept
+{
+    try
+    {
+        return call();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return kOutOfMemory;
+    }
+    catch (...)
+    {
+        return kInternalError;
+    }
+}
+
 /** The whole of a host's state, as the framework reads it. */
 std::vector<char> contentsOf (IBStream& state)
 {
@@ -75,29 +93,29 @@ ProcessGuard* ProcessGuard::create (Vst::IComponent& framework)
 {
     void* entry = nullptr;
 
-    if (framework.queryInterface (audioEntryInterfaceId, &entry) != kResultOk || entry == nullptr)
+    if (framework.queryInterface (entryPointsInterfaceId, &entry) != kResultOk || entry == nullptr)
         return nullptr;
 
-    return new (std::nothrow) ProcessGuard (framework, *static_cast<AudioEntry*> (entry));
+    return new (std::nothrow) ProcessGuard (framework, *static_cast<EntryPoints*> (entry));
 }
 
-ProcessGuard::ProcessGuard (Vst::IComponent& framework, AudioEntry& audioEntry)
+ProcessGuard::ProcessGuard (Vst::IComponent& framework, EntryPoints& entryPoints)
     : component (&framework)
     , processor (queryFrom<Vst::IAudioProcessor> (framework))
     , units (queryFrom<Vst::IUnitInfo> (framework))
     , connection (queryFrom<Vst::IConnectionPoint> (framework))
     , contextRequirements (queryFrom<Vst::IProcessContextRequirements> (framework))
-    , entry (audioEntry)
+    , entry (entryPoints)
 {
     component->addRef();
     readArrangement();
-    entry.setHostSync (this);
+    entry.control.setHostSync (this);
 }
 
 ProcessGuard::~ProcessGuard()
 {
     // Waits for a delivery in progress on the plug-in's message thread.
-    entry.setHostSync (nullptr);
+    entry.control.setHostSync (nullptr);
     releaseIfAny (contextRequirements);
     releaseIfAny (connection);
     releaseIfAny (units);
@@ -147,7 +165,7 @@ uint32 PLUGIN_API ProcessGuard::release()
 tresult PLUGIN_API ProcessGuard::initialize (FUnknown* context)
 {
     const FrameworkCall call (frameworkCalls);
-    const auto result = component->initialize (context);
+    const auto result = answering ([&] { return component->initialize (context); });
     readArrangement();
     return result;
 }
@@ -177,7 +195,7 @@ tresult PLUGIN_API ProcessGuard::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::
 tresult PLUGIN_API ProcessGuard::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
 {
     const FrameworkCall call (frameworkCalls);
-    const auto result = component->activateBus (type, dir, index, state);
+    const auto result = answering ([&] { return component->activateBus (type, dir, index, state); });
 
     if (result == kResultTrue && type == Vst::kAudio && index == 0)
         (dir == Vst::kInput ? inputActive : outputActive) = state != 0;
@@ -189,7 +207,8 @@ tresult PLUGIN_API ProcessGuard::activateBus (Vst::MediaType type, Vst::BusDirec
 tresult PLUGIN_API ProcessGuard::setActive (TBool state)
 {
     const FrameworkCall call (frameworkCalls);
-    const auto result = component->setActive (state);
+    // Activating prepares the plug-in; where it cannot be had, it stays inactive.
+    const auto result = answering ([&] { return component->setActive (state); });
 
     if (result == kResultOk)
         active = state != 0;
@@ -202,28 +221,34 @@ tresult PLUGIN_API ProcessGuard::setState (IBStream* state)
     if (state == nullptr)
         return component->setState (state);
 
-    // The framework restores from its own copy of the values, which must first hold the host's.
-    if (frameworkCallDepth == 0)
-        entry.syncHostValues();
+    return answering ([&]
+    {
+        // The framework restores from its own copy of the values, which must first hold the host's.
+        if (frameworkCallDepth == 0)
+            entry.control.syncHostValues();
 
-    const auto bytes = contentsOf (*state);
-    const FrameworkCall call (frameworkCalls);
-    const auto result = component->setState (state);
+        const auto bytes = contentsOf (*state);
+        const FrameworkCall call (frameworkCalls);
+        const auto result = component->setState (state);
 
-    if (result == kResultOk || result == kResultTrue)
-        entry.adoptFrameworkState (bytes.data(), static_cast<int> (bytes.size()));
+        if (result == kResultOk || result == kResultTrue)
+            entry.control.adoptFrameworkState (bytes.data(), static_cast<int> (bytes.size()));
 
-    return result;
+        return result;
+    });
 }
 
 tresult PLUGIN_API ProcessGuard::getState (IBStream* state)
 {
-    // The framework saves its own copy of the values, which must first hold the host's.
-    if (frameworkCallDepth == 0)
-        entry.syncHostValues();
+    return answering ([&]
+    {
+        // The framework saves its own copy of the values, which must first hold the host's.
+        if (frameworkCallDepth == 0)
+            entry.control.syncHostValues();
 
-    const FrameworkCall call (frameworkCalls);
-    return component->getState (state);
+        const FrameworkCall call (frameworkCalls);
+        return component->getState (state);
+    });
 }
 
 tresult PLUGIN_API ProcessGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
@@ -233,7 +258,7 @@ tresult PLUGIN_API ProcessGuard::setBusArrangements (Vst::SpeakerArrangement* in
         return kInvalidArgument;
 
     const FrameworkCall call (frameworkCalls);
-    const auto result = processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+    const auto result = answering ([&] { return processor->setBusArrangements (inputs, numIns, outputs, numOuts); });
     // Refused, the framework may still have moved to the nearest layout it supports.
     readArrangement();
     return result;
@@ -256,7 +281,7 @@ tresult PLUGIN_API ProcessGuard::setupProcessing (Vst::ProcessSetup& setup)
     auto forwarded = setup;
     forwarded.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, maxSetUpLength);
     const FrameworkCall call (frameworkCalls);
-    const auto result = processor->setupProcessing (forwarded);
+    const auto result = answering ([&] { return processor->setupProcessing (forwarded); });
 
     if (result == kResultOk)
     {
@@ -269,7 +294,8 @@ tresult PLUGIN_API ProcessGuard::setupProcessing (Vst::ProcessSetup& setup)
 
 tresult PLUGIN_API ProcessGuard::setProcessing (TBool state)
 {
-    const FrameworkCall call (frameworkCalls);
+    // Hosts may call this on the processing thread, which must not wait for the lock; the
+    // framework only resets the processor here, which does nothing.
     return processor->setProcessing (state);
 }
 uint32 PLUGIN_API ProcessGuard::getTailSamples() { return processor->getTailSamples(); }
@@ -280,18 +306,25 @@ bool ProcessGuard::busesReadable (const Vst::ProcessData& data) noexcept
         || (data.numOutputs > 0 && data.outputs == nullptr))
         return false;
 
+    // The plug-in has one bus each way: a host that claims more is read no further than this.
     const auto channelsValid = [] (const Vst::AudioBusBuffers* buses, int32 count)
-    { return std::all_of (buses, buses + count, [] (const auto& bus) { return bus.numChannels >= 0; }); };
+    {
+        for (int32 b = 0; b < std::min (count, maxBusesRead); ++b)
+            if (buses[b].numChannels < 0)
+                return false;
+
+        return true;
+    };
 
     return channelsValid (data.inputs, data.numInputs) && channelsValid (data.outputs, data.numOutputs);
 }
 
-void ProcessGuard::silenceOutputs (Vst::ProcessData& data) noexcept
+void ProcessGuard::silenceOutputs (Vst::ProcessData& data, int32 numSamples) noexcept
 {
-    const auto bytes = static_cast<size_t> (data.numSamples)
+    const auto bytes = static_cast<size_t> (numSamples)
                      * (data.symbolicSampleSize == Vst::kSample64 ? sizeof (Vst::Sample64) : sizeof (Vst::Sample32));
 
-    for (int32 b = 0; b < data.numOutputs; ++b)
+    for (int32 b = 0; b < std::min (data.numOutputs, maxBusesRead); ++b)
     {
         auto& bus = data.outputs[b];
 
@@ -342,89 +375,122 @@ Transport ProcessGuard::transportOf (const Vst::ProcessContext* context) noexcep
     return transport;
 }
 
+ProcessGuard::Layout ProcessGuard::currentLayout() const noexcept
+{
+    return { inputChannels.load (std::memory_order_relaxed), outputChannels.load (std::memory_order_relaxed),
+             inputActive.load (std::memory_order_relaxed), outputActive.load (std::memory_order_relaxed) };
+}
+
 tresult PLUGIN_API ProcessGuard::process (Vst::ProcessData& data)
 {
-    if (data.numSamples < 0 || ! busesReadable (data))
+    // The host's numbers are read once: a block's length may not change while it is used.
+    const auto numSamples = data.numSamples;
+    const auto readable = numSamples >= 0 && busesReadable (data);
+
+    // Hosts may process on a thread of their choice and flush parameters from another, but
+    // never two blocks at once; each list of events goes from one thread to the next through
+    // its flag.
+    const auto use = [&] (auto& events)
+    {
+        if (events.inUse.exchange (true, std::memory_order_acquire))
+            return processAlongside (data, numSamples, readable);
+
+        const auto result = processBlock (data, numSamples, readable, events.list);
+        events.inUse.store (false, std::memory_order_release);
+        return result;
+    };
+
+    return numSamples == 0 ? use (flushEvents) : use (blockEvents);
+}
+
+template <typename EventList>
+tresult ProcessGuard::processBlock (Vst::ProcessData& data, int32 numSamples, bool readable, EventList& events) noexcept
+{
+    events.clear();
+
+    // A flush without the host's transport says nothing of it.
+    if (numSamples != 0 || data.processContext != nullptr)
+        events.add (BlockEvent::transportAt (0, transportOf (data.processContext)));
+
+    if (data.inputParameterChanges != nullptr)
+        AutomationPoints::read (data.inputParameterChanges, std::max<int32> (numSamples, 0), entry.audio, events);
+
+    AudioBlock block;
+    block.readable = false;
+
+    // What cannot be read as audio is refused: the points still land, at the block's start.
+    if (! readable)
+    {
+        entry.audio.process (block, events.list());
         return kInvalidArgument;
+    }
 
     // No audio: the host flushes parameter changes, which it may do at any time.
-    if (data.numSamples == 0)
+    if (numSamples == 0)
     {
-        automation.take (data.inputParameterChanges, 0, entry);
-
-        while (automation.pending())
-            automation.applyNext (entry);
-
+        entry.audio.process (block, events.list());
         return kResultTrue;
     }
 
     if (setUpLength.load (std::memory_order_relaxed) == 0 || ! active.load (std::memory_order_relaxed))
     {
-        silenceOutputs (data);
+        entry.audio.process (block, events.list());
+        silenceOutputs (data, numSamples);
         return kResultFalse;
     }
 
     if (data.symbolicSampleSize != setUpSampleSize.load (std::memory_order_relaxed) || data.symbolicSampleSize != Vst::kSample32)
     {
-        silenceOutputs (data);
+        entry.audio.process (block, events.list());
+        silenceOutputs (data, numSamples);
         return kInvalidArgument;
     }
 
-    // Another thread is preparing the plug-in, against the host's contract: the block is
-    // silent rather than waiting for it.
-    if (! entry.beginBlock())
+    // An input the host does not give is silence, an output it does not take is dropped.
+    const auto layout = currentLayout();
+    const auto channels = std::clamp (std::max (layout.inputChannels, layout.outputChannels), 1, 2);
+    const auto in = busesOf (data.inputs, data.numInputs, layout.inputChannels, layout.inputActive);
+    const auto out = busesOf (data.outputs, data.numOutputs, layout.outputChannels, layout.outputActive);
+
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+
+    for (int c = 0; c < channels; ++c)
     {
-        silenceOutputs (data);
-        return kResultTrue;
+        inputs[c] = in.valid && in.channels != nullptr && c < layout.inputChannels ? in.channels[c] : nullptr;
+        outputs[c] = out.valid && out.channels != nullptr && c < layout.outputChannels ? out.channels[c] : nullptr;
     }
 
-    processAudio (data);
-    entry.endBlock();
+    block.readable = true;
+    block.inputs = inputs;
+    block.outputs = outputs;
+    block.channels = channels;
+    block.numSamples = numSamples;
+
+    // Refused while another thread prepares the plug-in, against the host's contract: the
+    // block is silent rather than waiting for it. A layout the plug-in did not agree to is
+    // heard as silence too.
+    if (! entry.audio.process (block, events.list()) || ! out.valid)
+        silenceOutputs (data, numSamples);
+
     return kResultTrue;
 }
 
-void ProcessGuard::processAudio (Vst::ProcessData& data) noexcept
+tresult ProcessGuard::processAlongside (Vst::ProcessData& data, int32 numSamples, bool readable) noexcept
 {
-    const auto channels = std::clamp (std::max (inputChannels.load (std::memory_order_relaxed), outputChannels.load (std::memory_order_relaxed)), 1, 2);
-    const auto in = busesOf (data.inputs, data.numInputs, inputChannels.load (std::memory_order_relaxed), inputActive.load (std::memory_order_relaxed));
-    const auto out = busesOf (data.outputs, data.numOutputs, outputChannels.load (std::memory_order_relaxed), outputActive.load (std::memory_order_relaxed));
+    // No room to keep every point: each parameter's last word lands, outside any block.
+    BlockEvents<0, AutomationPoints::maxQueues> lastWords;
+    AutomationPoints::read (data.inputParameterChanges, std::max<int32> (numSamples, 0), entry.audio, lastWords);
+    entry.audio.process (AudioBlock { false }, lastWords.list());
 
-    entry.setTransport (transportOf (data.processContext));
-    automation.take (data.inputParameterChanges, data.numSamples, entry);
+    if (! readable)
+        return kInvalidArgument;
 
-    // Up to each point, then the point's values; an input the host does not give is
-    // silence, an output it does not take is dropped.
-    int32 done = 0;
+    if (numSamples == 0)
+        return kResultTrue;
 
-    const auto processUpTo = [&] (int32 end)
-    {
-        const float* inputs[2] = {};
-        float* outputs[2] = {};
-
-        for (int c = 0; c < channels; ++c)
-        {
-            inputs[c] = in.valid && in.channels != nullptr ? in.channels[c] + done : nullptr;
-            outputs[c] = out.valid && out.channels != nullptr ? out.channels[c] + done : nullptr;
-        }
-
-        entry.process (inputs, outputs, channels, end - done);
-        done = end;
-    };
-
-    while (automation.pending())
-    {
-        if (const auto place = automation.nextPlace(); place > done)
-            processUpTo (place);
-
-        automation.applyNext (entry);
-    }
-
-    if (done < data.numSamples)
-        processUpTo (data.numSamples);
-
-    // A layout the plug-in did not agree to is heard as silence.
-    if (! out.valid)
-        silenceOutputs (data);
+    silenceOutputs (data, numSamples);
+    return kResultFalse;
 }
 
 void ProcessGuard::readArrangement()
@@ -444,7 +510,7 @@ void ProcessGuard::deliver (const HostSync::Value* values, int count, bool playi
     delivered.clear();
 
     for (int i = 0; i < count; ++i)
-        delivered.add (entry.vst3ParameterId (values[i].parameter), values[i].normalised);
+        delivered.add (entry.audio.vst3ParameterId (values[i].parameter), values[i].normalised);
 
     // A block without audio, as a host flushes parameters: the framework sets them as a
     // host's values, and learns whether the transport plays, while which it leaves the
@@ -502,8 +568,25 @@ tresult PLUGIN_API ProcessGuard::setUnitProgramData (int32 listOrUnitId, int32 p
     return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 
-tresult PLUGIN_API ProcessGuard::connect (Vst::IConnectionPoint* other) { return connection->connect (other); }
-tresult PLUGIN_API ProcessGuard::disconnect (Vst::IConnectionPoint* other) { return connection->disconnect (other); }
+// The framework's component keeps its controller from these, which a delivery reaches: no
+// delivery runs while they change it. Not under the framework calls' lock, which a delivery
+// takes on the message thread while the framework may wait for that thread in here.
+tresult PLUGIN_API ProcessGuard::connect (Vst::IConnectionPoint* other)
+{
+    entry.control.setHostSync (nullptr);
+    const auto result = connection->connect (other);
+    entry.control.setHostSync (this);
+    return result;
+}
+
+tresult PLUGIN_API ProcessGuard::disconnect (Vst::IConnectionPoint* other)
+{
+    entry.control.setHostSync (nullptr);
+    const auto result = connection->disconnect (other);
+    entry.control.setHostSync (this);
+    return result;
+}
+
 tresult PLUGIN_API ProcessGuard::notify (Vst::IMessage* message) { return connection->notify (message); }
 
 uint32 PLUGIN_API ProcessGuard::getProcessContextRequirements() { return contextRequirements->getProcessContextRequirements(); }

@@ -22,18 +22,25 @@ namespace vesmire::vst3
     that every automation point reaches the sound at its own sample (the framework applies
     a queue's last point at the block's start).
 
-    It reads the host's buses as the framework would: the arrangement the framework agreed
-    to and the buses the host activated decide what is heard and where the sound goes.
-    And it keeps a host that breaks the rules of processing from doing harm:
-    - a block with a negative length, missing bus arrays or a negative channel count, or
-      samples of another size than the one set up, is refused;
-    - audio before the host has set up processing and activated the component is refused,
-      with silent outputs, as is audio while another thread prepares the plug-in;
+    It translates: it reads the host's buses as the framework would (the arrangement the
+    framework agreed to and the buses the host activated decide what is heard and where the
+    sound goes), the host's transport, and the host's parameter points into the block's
+    events (see AutomationPoints), and makes one call on the audio entry, which splits the
+    block at its events, refuses it where it must and bypasses. Each thing the host says is
+    read once per block. And it keeps a host that breaks the rules of processing from doing
+    harm:
+    - a block with a negative length, missing bus arrays or a negative channel count is
+      refused; one with samples of another size than the one set up, or audio before the
+      host has set up processing and activated the component, is refused with silent
+      outputs; the points of every refused block still land;
     - an announced block length of zero or less is refused, and a vast one is set up as at
       most maxSetUpLength, which bounds what the framework allocates; longer blocks than
       announced are processed all the same;
-    - parameter points out of time order or outside the block are placed in the block
-      (see AutomationPoints).
+    - a block without audio (a flush of parameters) may come from any thread, also while
+      another processes; a second block of audio, or flush, while one is in progress is
+      refused, its last point of each parameter landing all the same;
+    - an allocation that fails while the framework is set up is answered kOutOfMemory,
+      never thrown at the host.
 
     What the host set while processing reaches the framework's side on the message thread
     (HostSync), as parameter changes in a block without audio, so the framework takes them
@@ -50,8 +57,11 @@ public:
     /** The longest block the framework is ever told of, whatever a host announces. */
     static constexpr Steinberg::int32 maxSetUpLength = 65536;
 
-    /** The guard for a component of the framework's, which must hand out the plug-in's audio
-        entry; null where it does not. Holds its own reference to the component. */
+    /** How many of a block's points and transports the guard keeps, besides each queue's last. */
+    static constexpr int blockEventCapacity = 4096;
+
+    /** The guard for a component of the framework's, which must hand out the plug-in's entry
+        points; null where it does not. Holds its own reference to the component. */
     static ProcessGuard* create (Steinberg::Vst::IComponent& framework);
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queried, void** object) override;
@@ -112,7 +122,7 @@ public:
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
-    ProcessGuard (Steinberg::Vst::IComponent& framework, AudioEntry& entry);
+    ProcessGuard (Steinberg::Vst::IComponent& framework, EntryPoints& entry);
     ~ProcessGuard();
 
     /** One direction's buses as the host gave them in a block. */
@@ -123,13 +133,26 @@ private:
         Steinberg::Vst::Sample32** channels;
     };
 
+    /** The buses as the framework agreed to them and the host activated them, read once per block. */
+    struct Layout
+    {
+        Steinberg::int32 inputChannels, outputChannels;
+        bool inputActive, outputActive;
+    };
+
     /** Whether the host's bus arrays can be read at all. */
     static bool busesReadable (const Steinberg::Vst::ProcessData& data) noexcept;
-    static void silenceOutputs (Steinberg::Vst::ProcessData& data) noexcept;
+    static void silenceOutputs (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples) noexcept;
+
+    /** The most buses of a direction looked at: the plug-in has one each way. */
+    static constexpr Steinberg::int32 maxBusesRead = 2;
     static Buses busesOf (Steinberg::Vst::AudioBusBuffers* buses, Steinberg::int32 count, Steinberg::int32 layoutChannels, bool hostActive) noexcept;
     static Transport transportOf (const Steinberg::Vst::ProcessContext*) noexcept;
 
-    void processAudio (Steinberg::Vst::ProcessData& data) noexcept;
+    Layout currentLayout() const noexcept;
+    template <typename EventList>
+    Steinberg::tresult processBlock (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples, bool readable, EventList& events) noexcept;
+    Steinberg::tresult processAlongside (Steinberg::Vst::ProcessData& data, Steinberg::int32 numSamples, bool readable) noexcept;
 
     /** What the framework agreed to, after a call that may have changed the buses. */
     void readArrangement();
@@ -144,7 +167,7 @@ private:
     Steinberg::Vst::IUnitInfo* units = nullptr;
     Steinberg::Vst::IConnectionPoint* connection = nullptr;
     Steinberg::Vst::IProcessContextRequirements* contextRequirements = nullptr;
-    AudioEntry& entry;
+    EntryPoints& entry;
 
     // Calls into the framework from the host's threads and from the plug-in's own message
     // thread, one at a time; never taken on the processing thread.
@@ -157,7 +180,23 @@ private:
     std::atomic<Steinberg::int32> inputChannels { 2 }, outputChannels { 2 };
     std::atomic<bool> inputActive { false }, outputActive { false };
 
-    AutomationPoints automation;
+    // The events of a block, and those of a flush without audio, which may come from another
+    // thread while a block is processed: each list one thread at a time fills and hands on.
+    struct Events
+    {
+        std::atomic<bool> inUse { false };
+        BlockEvents<blockEventCapacity, AutomationPoints::maxQueues> list;
+    };
+
+    struct FlushEvents
+    {
+        std::atomic<bool> inUse { false };
+        BlockEvents<256, AutomationPoints::maxQueues> list;
+    };
+
+    Events blockEvents;
+    FlushEvents flushEvents;
+
     ValueChanges delivered;
 };
 

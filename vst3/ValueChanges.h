@@ -15,7 +15,7 @@ namespace vesmire::vst3
 class ValueChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
-    /** Keeps at most AudioEntry::parameterCount values; the ones beyond are dropped. */
+    /** Keeps at most EntryParameters::count values; the ones beyond are dropped. */
     void add (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) noexcept;
     void clear() noexcept { count = 0; }
 
@@ -44,7 +44,7 @@ private:
         Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32& index) override;
     };
 
-    std::array<OnePoint, AudioEntry::parameterCount> queues;
+    std::array<OnePoint, EntryParameters::count> queues;
     Steinberg::int32 count = 0;
 };
 

@@ -495,29 +495,30 @@ TEST (Editor, FollowsAHostsAutomationAndWhatItAnswersReachesTheSound)
     // The host moves Depth and turns Triangle on at points of a block on its processing thread.
     OpenEditor window;
     window.open();
-    auto& entry = window.processor->getAudioEntry();
+    auto& entry = window.processor->getEntryPoints().audio;
     auto& depth = window.control<juce::Slider> (child::depthSlider);
     auto& triangle = window.control<juce::ToggleButton> (child::triangleButton);
     auto& sine = window.control<juce::ToggleButton> (child::sineButton);
     const auto depthIndex = 1, triangleIndex = 10;
 
     auto buffer = makeNoiseAndTonesBuffer (2, 512, 48000.0);
-    const auto playBlock = [] (vesmire::AudioEntry& path, juce::AudioBuffer<float>& audio, std::function<void()> points)
+    // Depth and Triangle moved at sample 100.
+    const auto playBlock = [=] (vesmire::AudioEntry& path, juce::AudioBuffer<float>& audio)
     {
-        ASSERT_TRUE (path.beginBlock());
-        path.setTransport ({});
-        path.process (audio.getArrayOfReadPointers(), audio.getArrayOfWritePointers(), 2, 100);
-        points();
-        path.process (audio.getArrayOfReadPointers(), audio.getArrayOfWritePointers(), 2, 412);
-        path.endBlock();
+        using vesmire::BlockEvent;
+        vesmire::BlockEvents<3, 0> points;
+        points.add (BlockEvent::transportAt (0, {}));
+        points.add (BlockEvent::valueAt (100, depthIndex, 0.5, BlockEvent::Kind::normalisedValue));
+        points.add (BlockEvent::valueAt (100, triangleIndex, 1.0, BlockEvent::Kind::normalisedValue));
+        vesmire::AudioBlock block;
+        block.inputs = audio.getArrayOfReadPointers();
+        block.outputs = audio.getArrayOfWritePointers();
+        block.channels = 2;
+        block.numSamples = 512;
+        ASSERT_TRUE (path.process (block, points.list()));
     };
 
-    std::thread processing ([&] {
-        playBlock (entry, buffer, [&] {
-            entry.setHostValue (depthIndex, 0.5);
-            entry.setHostValue (triangleIndex, 1.0);
-        });
-    });
+    std::thread processing ([&] { playBlock (entry, buffer); });
     processing.join();
 
     // The window follows on the message thread, without anything else to prompt it.
@@ -540,10 +541,7 @@ TEST (Editor, FollowsAHostsAutomationAndWhatItAnswersReachesTheSound)
 
     auto told = makeProcessor();
     auto toldBuffer = makeNoiseAndTonesBuffer (2, 512, 48000.0);
-    playBlock (told->getAudioEntry(), toldBuffer, [&] {
-        told->getAudioEntry().setHostValue (depthIndex, 0.5);
-        told->getAudioEntry().setHostValue (triangleIndex, 1.0);
-    });
+    playBlock (told->getEntryPoints().audio, toldBuffer);
     setParameter (*told, "sine", 0.0f);
 
     auto expected = makeNoiseAndTonesBuffer (2, 2048, 48000.0, 7);

@@ -81,7 +81,7 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
         const int sizes[] = { 0, 1, 2, 7, 64, 333, 512, 4096 };
         juce::AudioBuffer<float> buffer (2, 4096);
         juce::MidiBuffer midi;
-        auto& entry = processor->getAudioEntry();
+        auto& entry = processor->getEntryPoints().audio;
 
         while (running)
         {
@@ -96,13 +96,20 @@ TEST (ThreadStress, ProcessingAutomationStateAndWindowAllAtOnce)
             {
                 processor->processBlock (block, midi);
             }
-            else if (entry.beginBlock())
+            else
             {
-                entry.setTransport ({ true, 60.0 + (double) (rng() % 120), true });
+                using vesmire::BlockEvent;
+                vesmire::BlockEvents<2, 0> events;
+                events.add (BlockEvent::transportAt (0, { true, 60.0 + (double) (rng() % 120), true }));
                 const auto index = (int) (rng() % hostValues.size());
-                entry.setHostValue (index, hostValues[(size_t) index][rng() % hostValues[(size_t) index].size()]);
-                entry.process (block.getArrayOfReadPointers(), block.getArrayOfWritePointers(), 2, n);
-                entry.endBlock();
+                events.add (BlockEvent::valueAt (n / 2, index, hostValues[(size_t) index][rng() % hostValues[(size_t) index].size()],
+                                                 BlockEvent::Kind::normalisedValue));
+                vesmire::AudioBlock audioBlock;
+                audioBlock.inputs = block.getArrayOfReadPointers();
+                audioBlock.outputs = block.getArrayOfWritePointers();
+                audioBlock.channels = 2;
+                audioBlock.numSamples = n;
+                entry.process (audioBlock, events.list());
             }
 
             for (int c = 0; c < 2; ++c)

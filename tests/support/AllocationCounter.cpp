@@ -18,6 +18,20 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local size_t failingSize = 0;
+thread_local bool failedOnce = false;
+
+/** Whether this allocation is the one to fail. */
+bool failsNow (size_t size)
+{
+    if (failingSize == 0 || size != failingSize)
+        return false;
+
+    failingSize = 0;
+    failedOnce = true;
+    errno = ENOMEM;
+    return true;
+}
 std::atomic<long long> live { 0 };
 
 void* noted (void* p)
@@ -42,8 +56,8 @@ void forget (void* p)
 
 extern "C"
 {
-    void* malloc (size_t size) { return noted (__libc_malloc (size)); }
-    void* calloc (size_t count, size_t size) { return noted (__libc_calloc (count, size)); }
+    void* malloc (size_t size) { return failsNow (size) ? nullptr : noted (__libc_malloc (size)); }
+    void* calloc (size_t count, size_t size) { return failsNow (count * size) ? nullptr : noted (__libc_calloc (count, size)); }
 
     void* realloc (void* p, size_t size)
     {
@@ -77,5 +91,15 @@ ScopedAllocationCount::~ScopedAllocationCount() { counting = wasCounting; }
 long ScopedAllocationCount::count() const { return allocations - start; }
 
 long long liveHeapBytes() { return live.load(); }
+
+ScopedAllocationFailure::ScopedAllocationFailure (std::size_t bytes)
+{
+    failingSize = bytes;
+    failedOnce = false;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure() { failingSize = 0; }
+
+bool ScopedAllocationFailure::failed() const { return failedOnce; }
 
 } // namespace vesmire::test

@@ -22,6 +22,21 @@ private:
     bool wasCounting;
 };
 
+/** While one lives, the calling thread's next allocation of exactly `bytes` fails, as where
+    the memory for it cannot be had (operator new then throws std::bad_alloc). */
+class ScopedAllocationFailure
+{
+public:
+    explicit ScopedAllocationFailure (std::size_t bytes);
+    ~ScopedAllocationFailure();
+
+    /** Whether an allocation failed so. */
+    bool failed() const;
+
+    ScopedAllocationFailure (const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
+};
+
 /** Bytes currently allocated by the whole program, as the allocator sizes them. */
 long long liveHeapBytes();
 
