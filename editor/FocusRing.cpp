@@ -2,29 +2,62 @@
 
 #include <algorithm>
 
+/** Whether the keyboard is in use, for every ring of the program (message thread only). */
+class FocusRing::KeyboardUse
+{
+public:
+    bool isInUse() const noexcept { return inUse; }
+
+    void set (bool keyboardInUse)
+    {
+        if (keyboardInUse == inUse)
+            return;
+
+        inUse = keyboardInUse;
+        rings.call ([] (FocusRing& ring) { ring.update(); });
+    }
+
+    juce::ListenerList<FocusRing> rings;
+
+private:
+    bool inUse = false;
+};
+
 FocusRing::FocusRing (juce::Component& windowToMark, juce::Colour ringColour, Outline outline)
     : window (windowToMark)
     , colour (ringColour)
     , outlineOf (std::move (outline))
 {
-    // Every press in the window, whichever child takes it.
+    // Every press in the window, whichever child takes it; and the keys the window gets
+    // while it holds the focus itself, or that its controls leave to it.
     window.addMouseListener (this, true);
+    window.addKeyListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    keyboardUse->rings.add (this);
 }
 
 FocusRing::~FocusRing()
 {
+    keyboardUse->rings.remove (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    window.removeKeyListener (this);
     window.removeMouseListener (this);
 
-    for (auto* control : controls)
-        control->removeKeyListener (this);
+    for (auto& control : controls)
+        if (control != nullptr)
+            control->removeKeyListener (this);
 }
 
 void FocusRing::add (juce::Component& control)
 {
-    controls.push_back (&control);
+    controls.erase (std::remove (controls.begin(), controls.end(), nullptr), controls.end());
+
+    if (std::find (controls.begin(), controls.end(), &control) != controls.end())
+        return;
+
+    controls.emplace_back (&control);
     control.addKeyListener (this);
+    update();
 }
 
 void FocusRing::paint (juce::Graphics& g) const
@@ -46,7 +79,7 @@ void FocusRing::globalFocusChanged (juce::Component*)
 
 bool FocusRing::keyPressed (const juce::KeyPress&, juce::Component*)
 {
-    keyboardInUse = true;
+    keyboardUse->set (true);
     update();
     // Only watching: the key still goes to the control, or moves the focus.
     return false;
@@ -54,7 +87,7 @@ bool FocusRing::keyPressed (const juce::KeyPress&, juce::Component*)
 
 void FocusRing::mouseDown (const juce::MouseEvent&)
 {
-    keyboardInUse = false;
+    keyboardUse->set (false);
     update();
 }
 
@@ -69,9 +102,9 @@ juce::Component* FocusRing::controlWithFocus() const
 
 void FocusRing::update()
 {
-    auto* control = keyboardInUse ? controlWithFocus() : nullptr;
+    auto* control = keyboardUse->isInUse() ? controlWithFocus() : nullptr;
 
-    if (control == ringed)
+    if (control == ringed.getComponent())
         return;
 
     ringed = control;

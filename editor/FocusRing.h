@@ -7,10 +7,12 @@
 
 /** Shows which control of a window has the keyboard focus, while the keyboard is in use.
 
-    A key pressed on a control of the window (Tab and Shift+Tab among them) puts the keyboard
-    in use; a mouse press in the window takes it out again, as desktop toolkits do, so a
-    click leaves no ring behind. While it is in use, the control that has the focus (or holds
-    the component that has it, such as a knob's value box) gets a ring: a line in the ring's
+    A key pressed in the window (Tab and Shift+Tab among them) puts the keyboard in use; a
+    mouse press in the window takes it out again, as desktop toolkits do, so a click leaves no
+    ring behind. Whether the keyboard is in use is one fact for every ring of the program, so
+    that a ring in an app's frame and the plug-in window's own agree as the focus goes from
+    one to the other. While it is in use, the control that has the focus (or holds the
+    component that has it, such as a knob's value box) gets a ring: a line in the ring's
     colour two units wide over a dark one four wide, so that whatever lies under it, the ring
     borders on dark on both sides. Everything is drawn in the window's own units, so the ring
     scales with the window. */
@@ -25,7 +27,8 @@ public:
     FocusRing (juce::Component& window, juce::Colour colour, Outline outlineOf);
     ~FocusRing() override;
 
-    /** Watches a control that takes the keyboard focus: its keys, and the ring around it. */
+    /** Watches a control that takes the keyboard focus: its keys, and the ring around it.
+        A control added twice is watched once; one deleted meanwhile is simply forgotten. */
     void add (juce::Component& control);
 
     /** Draws the ring, if one shows, over the window's controls; the window calls it from
@@ -38,6 +41,8 @@ public:
     static constexpr float lineWidth = 2.0f, edgeWidth = 4.0f;
 
 private:
+    class KeyboardUse;
+
     void globalFocusChanged (juce::Component* focused) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -48,9 +53,9 @@ private:
     juce::Component& window;
     const juce::Colour colour;
     const Outline outlineOf;
-    std::vector<juce::Component*> controls;
-    bool keyboardInUse = false;
-    juce::Component* ringed = nullptr;
+    std::vector<juce::Component::SafePointer<juce::Component>> controls;
+    juce::SharedResourcePointer<KeyboardUse> keyboardUse;
+    juce::Component::SafePointer<juce::Component> ringed;
     juce::Rectangle<int> drawnArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusRing)

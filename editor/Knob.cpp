@@ -18,6 +18,16 @@ void Knob::childrenChanged()
     juce::Slider::childrenChanged();
 }
 
+std::unique_ptr<juce::ComponentTraverser> Knob::createKeyboardFocusTraverser()
+{
+    // A container only to keep its value box out of the window's Tab order: Tab goes on from
+    // the knob as from any other control of the window.
+    if (auto* parent = getParentComponent())
+        return parent->createKeyboardFocusTraverser();
+
+    return juce::Slider::createKeyboardFocusTraverser();
+}
+
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
     const auto target = valueAfter (key);

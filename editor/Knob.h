@@ -14,6 +14,7 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override;
     void childrenChanged() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 private:
     std::optional<double> valueAfter (const juce::KeyPress& key);

@@ -52,6 +52,13 @@ VesmireAudioProcessorEditor::VesmireAudioProcessorEditor (VesmireAudioProcessor&
 {
     setSize (windowWidth, windowHeight);
 
+    // The window takes the focus itself as it opens and on a click on its background, so
+    // that no control has it until Tab or a click gives it one. A screen reader then reads
+    // the window as the group of its controls, by the plug-in's name.
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::focusContainer);
+    setTitle (owner.getName());
+
     // Set before any knob builds its value box, so no box ever shows an outline.
     getLookAndFeel().setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
 
@@ -170,6 +177,16 @@ juce::Path VesmireAudioProcessorEditor::focusOutline (const juce::Component& con
     }
 
     return outline;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VesmireAudioProcessorEditor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+std::unique_ptr<juce::ComponentTraverser> VesmireAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TabCycle>();
 }
 
 void VesmireAudioProcessorEditor::resized()

@@ -4,6 +4,7 @@
 #include "FocusRing.h"
 #include "Knob.h"
 #include "OptionSwitch.h"
+#include "TabCycle.h"
 #include "TitledComboBox.h"
 #include "VBlankStandIn.h"
 
@@ -14,8 +15,10 @@ class VesmireAudioProcessor;
 /** The plug-in window: five knobs, a tempo menu and two exclusive shape switches,
     each bound to one parameter by an attachment. It holds no value of its own and
     never touches the engine. Every control is reached by Tab in reading order, ringed while
-    it has the focus and the keyboard is in use, and named for screen readers; above 100% the
-    background comes from a picture drawn larger. */
+    it has the focus and the keyboard is in use, and named for screen readers; the window
+    itself holds the focus while no control should (when it opens, after a click on its
+    background), so no control ever has it unseen. Above 100% the background comes from a
+    picture drawn larger. */
 class VesmireAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -25,6 +28,9 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

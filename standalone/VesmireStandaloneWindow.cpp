@@ -1,5 +1,9 @@
 #include "VesmireStandaloneWindow.h"
 
+#include "editor/TabCycle.h"
+
+#include <functional>
+
 namespace
 {
 // The framework's own items keep their numbers (1 to 4), which handleMenuResult knows.
@@ -12,7 +16,80 @@ enum MenuItem
     muteInput = 10,
     firstPreset = 100
 };
+
+// Around a button, a unit outside it: the ring stays inside the title bar and the bar.
+constexpr float ringOffset = 1.0f, ringCornerSize = 4.0f;
 } // namespace
+
+VesmireStandaloneWindow::VesmireStandaloneWindow (const juce::String& title, juce::Colour backgroundColour, juce::PropertySet* settings, bool takeOwnershipOfSettings)
+    : juce::StandaloneFilterWindow (title, backgroundColour, settings, takeOwnershipOfSettings)
+    , focusRing (*this, getLookAndFeel().findColour (juce::Slider::thumbColourId), [this] (const juce::Component& control) {
+        juce::Path outline;
+        outline.addRoundedRectangle (getLocalArea (&control, control.getLocalBounds()).toFloat().expanded (ringOffset), ringCornerSize);
+        return outline;
+    })
+{
+    // The window passes the focus on to the plug-in window (TabCycle's default): held by the
+    // window itself, it would leave Tab nowhere to go.
+    setWantsKeyboardFocus (false);
+    addMouseListener (&focusToPluginWindow, true);
+    ringOwnControls();
+}
+
+VesmireStandaloneWindow::~VesmireStandaloneWindow()
+{
+    removeMouseListener (&focusToPluginWindow);
+}
+
+void VesmireStandaloneWindow::paintOverChildren (juce::Graphics& g)
+{
+    juce::StandaloneFilterWindow::paintOverChildren (g);
+    focusRing.paint (g);
+}
+
+std::unique_ptr<juce::ComponentTraverser> VesmireStandaloneWindow::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TabCycle>();
+}
+
+juce::Component* VesmireStandaloneWindow::pluginWindow() const
+{
+    auto* processor = getAudioProcessor();
+    return processor != nullptr ? processor->getActiveEditor() : nullptr;
+}
+
+void VesmireStandaloneWindow::ringOwnControls()
+{
+    // The framework's buttons ("Options", "Settings..." even while its bar is hidden): every
+    // control outside the plug-in window, which rings its own.
+    auto* editor = pluginWindow();
+    std::function<void (juce::Component&)> ringWithin = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (child == editor)
+                continue;
+
+            if (child->getWantsKeyboardFocus())
+                focusRing.add (*child);
+
+            ringWithin (*child);
+        }
+    };
+
+    ringWithin (*this);
+}
+
+void VesmireStandaloneWindow::FocusToPluginWindow::mouseDown (const juce::MouseEvent& event)
+{
+    auto* pressed = event.originalComponent;
+    auto* editor = window.pluginWindow();
+
+    // The plug-in window sees to presses inside it; a control that takes the focus keeps it.
+    if (editor == nullptr || pressed == nullptr || pressed == editor || editor->isParentOf (pressed) || pressed->getWantsKeyboardFocus())
+        return;
+
+    editor->grabKeyboardFocus();
+}
 
 void VesmireStandaloneWindow::buttonClicked (juce::Button*)
 {
@@ -53,4 +130,14 @@ void VesmireStandaloneWindow::handleOptionsResult (int result)
     }
 
     handleMenuResult (result);
+
+    // Resetting the state makes the window's content anew, the bar's button with it; the new
+    // plug-in window takes the focus, as at the start.
+    if (result == resetState)
+    {
+        ringOwnControls();
+
+        if (auto* editor = pluginWindow())
+            editor->grabKeyboardFocus();
+    }
 }

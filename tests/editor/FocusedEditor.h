@@ -12,23 +12,42 @@ namespace vesmire::test
 {
 
 /** The editor in a window of its own on the display, with the keyboard focus; keys go in
-    through the window's peer, as the system delivers them. */
+    through the window's peer, as the system delivers them. As the framework's VST3 and LV2
+    wrappers hold it, the editor is the one child of a component of the host's side, which is
+    what the window shows. */
 struct FocusedEditor : OpenEditor
 {
     FocusedEditor()
     {
         open();
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        peer = editor->getPeer();
+        frame.setSize (editor->getWidth(), editor->getHeight());
+        frame.addAndMakeVisible (*editor);
+        frame.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        frame.setVisible (true);
+        peer = frame.getPeer();
 
         if (peer == nullptr)
             throw std::runtime_error ("the window has no peer");
 
-        // The window gaining the system's focus gives it to the first control, as when a
-        // user clicks into a plug-in's window or a screen reader moves into it.
+        // The window gaining the system's focus, as when a user clicks into a plug-in's window
+        // or a screen reader moves into it.
         if (! takeSystemFocus())
             throw std::runtime_error ("the window never took the keyboard focus");
+    }
+
+    /** Whether the plug-in window itself holds the focus: no control of it has it. */
+    bool windowHoldsFocus() const { return juce::Component::getCurrentlyFocusedComponent() == editor.get(); }
+
+    /** A click of the mouse's left button at a point of the window, in the window's units. */
+    void click (juce::Point<float> at)
+    {
+        const auto where = at * juce::Desktop::getInstance().getGlobalScaleFactor(); // the peer's pixels
+        const auto time = (juce::int64) juce::Time::getMillisecondCounter();
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const auto pressure = juce::MouseInputSource::defaultPressure, orientation = juce::MouseInputSource::defaultOrientation;
+        peer->handleMouseEvent (mouse, where, juce::ModifierKeys::leftButtonModifier, pressure, orientation, time);
+        peer->handleMouseEvent (mouse, where, {}, pressure, orientation, time + 50);
+        deliverPendingMessages();
     }
 
     /** Gives the window the system's focus, which passes it on to the control that had it
@@ -77,6 +96,9 @@ struct FocusedEditor : OpenEditor
         if (focused == nullptr)
             return "(nothing)";
 
+        if (focused == editor.get())
+            return "(the window itself)";
+
         auto* handler = focused->getAccessibilityHandler();
         return handler != nullptr ? handler->getTitle() : "(no handler)";
     }
@@ -90,6 +112,7 @@ struct FocusedEditor : OpenEditor
             throw std::runtime_error ("control " + std::to_string (index) + " did not take the focus");
     }
 
+    juce::Component frame;
     juce::ComponentPeer* peer = nullptr;
 };
 

@@ -67,30 +67,34 @@ TEST (ScreenReader, ReadsEveryControlWithItsNameValueAndRole)
 {
     FocusedEditor window;
 
+    // From the host's window: the plug-in window, a group by the plug-in's name, which has
+    // the focus until the first Tab, and in it the controls.
     const std::vector<std::string> expected {
-        "slider \"Mod Rate\" = \"0.80 Hz\"",
-        "slider \"Depth\" = \"600 usec\"",
-        "slider \"Blend\" = \"50.0 %\"",
-        "slider \"Low Cut\" = \"20 Hz\"",
-        "slider \"Volume\" = \"0.00 dB\"",
-        "combo box \"Tempo Scale\" = \"Rate Knob\"",
-        "group \"LFO Type\"",
-        "  radio button \"Sine\" = \"On\" (checked)",
-        "  radio button \"Triangle\" = \"Off\" (not checked)",
+        "group \"Vesmire\"",
+        "  slider \"Mod Rate\" = \"0.80 Hz\"",
+        "  slider \"Depth\" = \"600 usec\"",
+        "  slider \"Blend\" = \"50.0 %\"",
+        "  slider \"Low Cut\" = \"20 Hz\"",
+        "  slider \"Volume\" = \"0.00 dB\"",
+        "  combo box \"Tempo Scale\" = \"Rate Knob\"",
+        "  group \"LFO Type\"",
+        "    radio button \"Sine\" = \"On\" (checked)",
+        "    radio button \"Triangle\" = \"Off\" (not checked)",
     };
-    EXPECT_EQ (readAloud (*window.editor), expected);
+    EXPECT_EQ (readAloud (window.frame), expected);
+    EXPECT_TRUE (window.editor->getAccessibilityHandler()->getCurrentState().isFocused());
 
     // What the host changes is what the screen reader reads next.
     setParameter (*window.processor, "depth", 1500.0f);
     setParameter (*window.processor, "tempoScale", 14.0f);
     setParameter (*window.processor, "triangle", 1.0f);
     deliverPendingMessages();
-    const auto after = readAloud (*window.editor);
+    const auto after = readAloud (window.frame);
     ASSERT_EQ (after.size(), expected.size());
-    EXPECT_EQ (after[1], "slider \"Depth\" = \"1500 usec\"");
-    EXPECT_EQ (after[5], "combo box \"Tempo Scale\" = \"Sixteenth Triplet\"");
-    EXPECT_EQ (after[7], "  radio button \"Sine\" = \"Off\" (not checked)");
-    EXPECT_EQ (after[8], "  radio button \"Triangle\" = \"On\" (checked)");
+    EXPECT_EQ (after[2], "  slider \"Depth\" = \"1500 usec\"");
+    EXPECT_EQ (after[6], "  combo box \"Tempo Scale\" = \"Sixteenth Triplet\"");
+    EXPECT_EQ (after[8], "    radio button \"Sine\" = \"Off\" (not checked)");
+    EXPECT_EQ (after[9], "    radio button \"Triangle\" = \"On\" (checked)");
 }
 
 TEST (Keyboard, TabMovesThroughTheControlsInReadingOrder)
@@ -99,15 +103,18 @@ TEST (Keyboard, TabMovesThroughTheControlsInReadingOrder)
     const char* const order[] = { "Mod Rate", "Depth", "Blend", "Low Cut", "Volume", "Tempo Scale", "Sine", "Triangle" };
     const int count = (int) std::size (order);
 
-    // The window's focus lands on the first control; Tab goes round and back to it.
+    // The window holds the focus itself; the first Tab goes to the first control, and Tab goes
+    // round and back to it, past the window itself.
+    EXPECT_TRUE (window.windowHoldsFocus()) << "the focus is on " << window.focusedTitle();
+
     for (int i = 0; i <= count; ++i)
     {
-        EXPECT_EQ (window.focusedTitle(), order[i % count]) << "after " << i << " Tab(s)";
         EXPECT_TRUE (window.press (juce::KeyPress::tabKey));
+        EXPECT_EQ (window.focusedTitle(), order[i % count]) << "after " << i + 1 << " Tab(s)";
     }
 
-    // Shift+Tab goes back the same way.
-    for (int i = count; i >= 0; --i)
+    // Shift+Tab goes back the same way, from the first to the last.
+    for (int i = count - 1; i >= 0; --i)
     {
         EXPECT_TRUE (window.press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier));
         EXPECT_EQ (window.focusedTitle(), order[i % count]) << "after Shift+Tab, expected " << order[i % count];

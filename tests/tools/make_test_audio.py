@@ -2,7 +2,7 @@
 """Test audio for the render tool's tests.
 
 make_test_audio.py DIR            writes stereo.wav, stereo.flac, mono.aiff, three.wav, garbage.wav,
-                                  and rate-<N>.wav at 999, 1000, 1000000 and 1000001 Hz
+                                  and rate-<N>.wav at 999, 1000, 655350, 655351, 1000000 and 1000001 Hz
 make_test_audio.py --long F SECONDS  writes a stereo 48 kHz file of that length
 make_test_audio.py --compare A B  exits 0 if B has A's length and channels but differs from it
 make_test_audio.py --describe F   prints "<n> channel(s) <bits>-bit <rate> Hz <frames> frames"
@@ -115,7 +115,7 @@ def main():
     write_aiff(os.path.join(d, "mono.aiff"), [tone(22050, 22050, 330)], 22050)
     write_wav(os.path.join(d, "three.wav"), [tone(4800, 48000, 440)] * 3, 48000)
     # The plug-in plays from 1 kHz to 1 MHz; these sit at and just beyond both ends.
-    for rate in (999, 1000, 1000000, 1000001):
+    for rate in (999, 1000, 655350, 655351, 1000000, 1000001):
         write_wav(os.path.join(d, f"rate-{rate}.wav"), [tone(2000, rate, rate / 40)] * 2, rate)
     with open(os.path.join(d, "garbage.wav"), "wb") as f:
         f.write(b"RIFF this is not audio at all" * 10)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # vesmire-render through the built bundle: renders, is repeatable, writes the format its
-# output's name asks for, takes the tempo menu's and the switches' names, fails cleanly
+# output's name asks for (FLAC up to its highest rate), takes the tempo menu's and the switches'
+# names and presets' names in any case, fails cleanly
 # (one line, an exit code, nothing written, the input never overwritten), leaves nothing
 # behind when interrupted, and installed, finds the installed plug-in and presets.
 # Usage: render-cli-test.sh RENDER_TOOL WORK_DIR VST3_BUNDLE PRESET_FOLDER
@@ -53,7 +54,10 @@ for expected in "name:    Vesmire" "vendor:  Corvane" "version: 1.0.0" "input:  
     "modRate" "antialiasFrequency" "Crossover Level"; do
     grep -qF -- "$expected" <<<"$info" || fail "--info lacks '$expected'"
 done
-[[ $(grep -c "^  " <<<"$info") == 13 ]] || fail "--info should list a header and 12 parameters"
+# The eleven parameters, without the Bypass a VST3 host adds; --values the same.
+[[ $(grep -c "^  " <<<"$info") == 12 ]] || fail "--info should list a header and 11 parameters"
+grep -q "Bypass" <<<"$info" && fail "--info lists the Bypass"
+[[ $("$render" --values | wc -l) == 11 ]] || fail "--values should list 11 parameters"
 
 # --values gives what a host sees, after a preset and then the settings on top of it.
 values=$("$render" --values --preset "Wide Classic" --set depth=800)
@@ -80,15 +84,14 @@ expect_error() {
 
 expect_error 1 "cannot read missing.wav: no such file" missing.wav out.wav
 expect_error 1 "not a readable WAV, AIFF or FLAC file" garbage.wav out.wav
-expect_error 2 "unknown parameter ID 'rate'" stereo.wav out.wav --set rate=2
-expect_error 2 "depth=5000 is outside its range 0 to 3000" stereo.wav out.wav --set depth=5000
-expect_error 2 "modRate=0.05 is outside its range 0.1 to 10" stereo.wav out.wav --set modRate=0.05
-expect_error 2 "sine=2 is outside its range 0 to 1" stereo.wav out.wav --set sine=2
+# (What --set refuses, set_option_test.py checks through both tools.)
 expect_error 1 "unsupported channel count 3" three.wav out.wav
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work/nothing.vst3"
 expect_error 1 "cannot load plug-in" stereo.wav out.wav --plugin "$work"
 expect_error 2 "--bits must be 16, 24 or 32" stereo.wav out.wav --bits 8
 expect_error 2 "no preset named 'Nope'" stereo.wav out.wav --preset Nope
+"$render" --quiet stereo.wav preset-any-case.wav --preset "wIDE cLASSIC" || fail "a preset's name in another case was not found"
+cmp -s preset-any-case.wav preset.wav || fail "a preset's name in another case gave another render"
 expect_error 2 "no preset file missing.vstpreset" stereo.wav out.wav --preset missing.vstpreset
 cp garbage.wav garbage.vstpreset
 expect_error 1 "not a preset of this plug-in" stereo.wav out.wav --preset garbage.vstpreset
@@ -129,6 +132,11 @@ for rate in 1000 1000000; do
     /usr/bin/python3 "$here/make_test_audio.py" --silent "out-$rate.wav" && fail "the render at $rate Hz is silent"
 done
 
+# FLAC holds rates up to 655350 Hz, as the README says; above, WAV takes what FLAC cannot.
+"$render" --quiet rate-655350.wav out-655350.flac && flac --silent --test out-655350.flac || fail "FLAC render at 655350 Hz failed"
+expect_error 1 "cannot write out.flac: FLAC cannot hold 24-bit audio at 655351 Hz" rate-655351.wav out.flac
+"$render" --quiet rate-655351.wav out-655351.wav || fail "WAV render at 655351 Hz failed"
+
 # The tempo menu's entries and the switches by name, as the window shows them.
 values=$("$render" --values --set tempoScale=Quarter)
 grep -q $'^tempoScale\t[0-9.]*\t4\tQuarter$' <<<"$values" || fail "--values does not show tempoScale=Quarter as 4 and Quarter: $(grep tempoScale <<<"$values")"
@@ -137,9 +145,9 @@ grep -q $'^tempoScale\t[0-9.]*\t9\tDotted Eighth$' <<<"$("$render" --values --se
 "$render" --quiet stereo.wav named.wav --bpm 120 --set tempoScale=Quarter --set sine=off --set triangle=on || fail "render with names failed"
 "$render" --quiet stereo.wav numbered.wav --bpm 120 --set tempoScale=4 --set sine=0 --set triangle=1 || fail "render with numbers failed"
 cmp -s named.wav numbered.wav || fail "names and numbers render differently"
-expect_error 2 "--set tempoScale needs a number from 1 to 14 or a tempo menu entry (\"Rate Knob\", \"Whole\"" stereo.wav out.wav --set tempoScale=Crotchet
-expect_error 2 "--set sine needs on or off (or 1 or 0), not 'maybe'" stereo.wav out.wav --set sine=maybe
-expect_error 2 "--set depth needs a number, not 'deep'" stereo.wav out.wav --set depth=deep
+# As --help says: with Triangle on and Sine left on, Sine sounds.
+"$render" --quiet stereo.wav triangle-alone.wav --set triangle=on || fail "render with triangle=on failed"
+cmp -s triangle-alone.wav sine.wav || fail "triangle=on with Sine on does not sound as Sine"
 
 # Interrupted, it stops, removes the file it was writing and ends as the signal asks. In
 # blocks of one sample the render takes long enough to be caught with its file half-written.

@@ -8,7 +8,7 @@ set(VESMIRE_PRESET_TOOL_SOURCES
     render/HostedPlugin.cpp
     render/CommandLine.cpp
     render/OutputFormat.cpp
-    render/ValueNames.cpp)
+    common/ParameterSetting.cpp)
 add_executable(vesmire-presets ${VESMIRE_PRESET_TOOL_SOURCES})
 target_include_directories(vesmire-presets PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}/..")
 target_link_libraries(vesmire-presets PRIVATE VesmireHostJuce PkgConfig::VESMIRE_LILV)

@@ -30,7 +30,7 @@ void writeVst3Presets (const std::string& bundle, const std::vector<presets::Pre
         render::HostedPlugin plugin (bundle, 48000.0, 512);
 
         for (const auto& [id, value] : preset.settings)
-            plugin.set (id, value);
+            plugin.set (tools::ParameterSetting::of (id, value));
 
         const auto data = plugin.savePreset();
 

@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "OutputFormat.h"
-#include "ValueNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,27 +39,40 @@ const char* usageText()
     return "usage: vesmire-render [options] INPUT OUTPUT\n"
            "       vesmire-render [--plugin PATH] --info\n"
            "       vesmire-render [--plugin PATH] [--preset P] [--set ID=VALUE]... --values\n"
-           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; 1 kHz to 1 MHz) through\n"
-           "the Vesmire VST3 plug-in into a new file, WAV, AIFF or FLAC as OUTPUT's extension says\n"
-           "(.wav, .aiff, .flac). OUTPUT appears only when the render is complete, and never\n"
-           "replaces INPUT.\n"
-           "  --plugin PATH    the VST3 bundle to load (default: the installed one, or the one\n"
-           "                   this build made when run from the build tree)\n"
-           "  --preset P       start from a factory preset, by name (\"Wide Classic\") or as a\n"
-           "                   .vstpreset file; --set values apply on top of it\n"
-           "  --set ID=VALUE   set a parameter to a plain value, e.g. --set depth=800; the tempo\n"
-           "                   menu's entries by name (--set tempoScale=Quarter) and the switches\n"
-           "                   by on or off (--set triangle=on); repeatable\n"
-           "  --bpm N[@S]      give the plug-in a host tempo of N beats per minute, from sample S of\n"
-           "                   the input on (default 0); repeatable, for tempo changes; before the\n"
-           "                   first there is no tempo (default: none at all)\n"
+           "Renders an audio file (WAV, AIFF or FLAC; mono or stereo; 1 kHz to 1 MHz) through the\n"
+           "Vesmire VST3 plug-in into a new file, WAV, AIFF or FLAC as OUTPUT's extension says\n"
+           "(.wav, .aiff or .aif, .flac; FLAC holds rates up to 655350 Hz). OUTPUT appears only\n"
+           "when the render is complete, and never replaces INPUT.\n"
+           "  --plugin PATH    the VST3 bundle to load (default: the installed one, looked for in\n"
+           "                   ~/.vst3, /usr/lib/vst3 and /usr/local/lib/vst3; run from a build\n"
+           "                   tree, that build's)\n"
+           "  --preset P       start from a factory preset, by name in any case (\"Wide Classic\")\n"
+           "                   or as a .vstpreset file; --set values apply on top of it\n"
+           "  --set ID=VALUE   set a parameter: a knob to a plain value (--set depth=800), the\n"
+           "                   tempo menu to an entry by name or number (--set tempoScale=Quarter,\n"
+           "                   or 4), a switch on or off (--set sine=off --set triangle=on: while\n"
+           "                   both are on, Sine sounds); IDs and names in any case; repeatable;\n"
+           "                   --info lists the IDs\n"
+           "  --bpm N[@S]      give the plug-in a host tempo of N beats per minute, from sample S\n"
+           "                   of the input on (default 0); repeatable, for tempo changes; before\n"
+           "                   the first there is no tempo (default: none at all)\n"
            "  --block N        process in blocks of N samples (default: 512)\n"
            "  --bits 16|24|32  16- or 24-bit PCM, or 32-bit float (WAV only); default: 32-bit\n"
            "                   float for WAV, 24-bit for AIFF and FLAC\n"
-           "  --info           print the plug-in's name, vendor, version, buses and parameters\n"
+           "  --info           print the plug-in's name, vendor, version, buses and parameters,\n"
+           "                   all but the Bypass every VST3 host adds (bypassed, the plug-in\n"
+           "                   passes its input through)\n"
            "  --values         print each parameter's ID, value as the host sees it (0 to 1) and\n"
-           "                   text, and the tempo menu's entry beside tempoScale's number\n"
-           "  --quiet          print nothing but errors\n";
+           "                   text, and the tempo menu's entry beside tempoScale's number,\n"
+           "                   tab-separated\n"
+           "  --quiet          print nothing but errors\n"
+           "  --help           print the options and end\n"
+           "Exit status: 0 when the output was written, or what was asked for printed; 1 when the\n"
+           "render could not be done (an unreadable input, a sample rate the plug-in is silent at,\n"
+           "a plug-in that does not load, a disk that refuses the data); 2 for a mistake in the\n"
+           "command line (an unknown option or parameter, a value the parameter does not take, an\n"
+           "output that is the input or whose extension names no format written here); 130 or 143\n"
+           "after an interrupted render (Ctrl+C, SIGTERM).\n";
 }
 
 Options parseCommandLine (const std::vector<std::string>& arguments)
@@ -85,16 +97,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         else if (argument == "--preset")
             options.preset = value();
         else if (argument == "--set")
-        {
-            const auto& assignment = value();
-            const auto equals = assignment.find ('=');
-
-            if (equals == std::string::npos || equals == 0)
-                throw UsageError ("--set needs ID=VALUE, not '" + assignment + "'");
-
-            const auto id = assignment.substr (0, equals);
-            options.settings.emplace_back (id, plainValueFor (id, assignment.substr (equals + 1)));
-        }
+            options.settings.push_back (tools::ParameterSetting::read (value()));
         else if (argument == "--bpm")
         {
             const auto& given = value();

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "OutputFormat.h"
+#include "tools/common/ParameterSetting.h"
 
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vesmire::render
 {
 
 /** A mistake in what the user asked for: reported as one line, exit code 2. */
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
+using UsageError = tools::UsageError;
 
 /** A failure while doing what was asked: reported as one line, exit code 1. */
 struct RenderError : std::runtime_error
@@ -35,7 +32,7 @@ struct Options
     std::string inputPath;
     std::string outputPath;
     std::string preset; // a preset's name or .vstpreset file, applied before the settings
-    std::vector<std::pair<std::string, double>> settings; // parameter ID, plain value
+    std::vector<tools::ParameterSetting> settings; // in the order given
     std::vector<TempoChange> tempo; // in the order of their samples
     int blockSize = 512;
     OutputFormat output; // what OUTPUT's extension and --bits ask for

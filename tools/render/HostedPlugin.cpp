@@ -1,13 +1,11 @@
 #include "HostedPlugin.h"
 
 #include "CommandLine.h"
-#include "ValueNames.h"
 #include "processor/ParameterIDs.h"
 
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
-#include <sstream>
 
 namespace vesmire::render
 {
@@ -144,30 +142,22 @@ juce::String HostedPlugin::idOf (const juce::AudioProcessorParameter& parameter)
     return number;
 }
 
-void HostedPlugin::set (const std::string& id, double plainValue)
+void HostedPlugin::set (const tools::ParameterSetting& setting)
 {
-    auto* parameter = findParameter (id);
+    auto* parameter = findParameter (setting.id());
 
+    // The reading of --set knows the plug-in's IDs; a bundle that lacks one is another plug-in.
     if (parameter == nullptr)
-        throw UsageError ("unknown parameter ID '" + id + "' (see --info)");
+        throw RenderError ("the plug-in has no parameter " + setting.id() + ": is it Vesmire?");
 
-    // A host sees only texts: numbers at both ends make a range, anything else a switch.
-    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.trim().containsOnly ("0123456789.-+eE"); };
-    const auto lowestText = parameter->getText (0.0f, 64);
-    const auto highestText = parameter->getText (1.0f, 64);
-    const auto isSwitch = ! (isNumber (lowestText) && isNumber (highestText));
-    const auto low = isSwitch ? 0.0 : lowestText.getDoubleValue();
-    const auto high = isSwitch ? 1.0 : highestText.getDoubleValue();
+    setting.applyTo (*parameter);
+}
 
-    if (plainValue < low || plainValue > high)
-    {
-        std::ostringstream message;
-        message << id << "=" << plainValue << " is outside its range " << low << " to " << high;
-        throw UsageError (message.str());
-    }
-
-    const auto text = isSwitch ? juce::String (plainValue >= 0.5 ? "on" : "off") : juce::String (plainValue, 6);
-    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+juce::Array<juce::AudioProcessorParameter*> HostedPlugin::chorusParameters() const
+{
+    auto parameters = instance->getParameters();
+    parameters.removeFirstMatchingValue (instance->getBypassParameter());
+    return parameters;
 }
 
 void HostedPlugin::loadPreset (const juce::File& presetFile)
@@ -251,7 +241,7 @@ void HostedPlugin::printInfo (std::ostream& out) const
         << "  " << std::left << std::setw (20) << "ID" << std::setw (22) << "name" << std::setw (20) << "range"
         << std::setw (10) << "default" << "current\n";
 
-    for (auto* parameter : instance->getParameters())
+    for (auto* parameter : chorusParameters())
     {
         const auto range = parameter->getText (0.0f, 64) + " to " + parameter->getText (1.0f, 64);
         out << "  " << std::setw (20) << idOf (*parameter) << std::setw (22) << parameter->getName (64)
@@ -262,7 +252,7 @@ void HostedPlugin::printInfo (std::ostream& out) const
 
 void HostedPlugin::printValues (std::ostream& out) const
 {
-    for (auto* parameter : instance->getParameters())
+    for (auto* parameter : chorusParameters())
     {
         char normalised[32];
         std::snprintf (normalised, sizeof (normalised), "%.9g", (double) parameter->getValue());
@@ -272,7 +262,7 @@ void HostedPlugin::printValues (std::ostream& out) const
 
         // Hosts show the tempo menu's entries as numbers; the menu's own text goes beside.
         if (id == ParameterIDs::tempoScale)
-            out << "\t" << tempoScaleName (text.getDoubleValue());
+            out << "\t" << tools::tempoScaleName (text.getDoubleValue());
 
         out << "\n";
     }

@@ -23,9 +23,9 @@ public:
     /** Asks for a mono or stereo layout; throws RenderError if the plug-in refuses. */
     void useChannels (int channels);
 
-    /** Sets a parameter, named by its ID, to a plain value. Throws UsageError for an
-        unknown ID or a value outside the parameter's range. */
-    void set (const std::string& id, double plainValue);
+    /** Sets the parameter a --set names. Throws UsageError for a value outside the
+        parameter's range. */
+    void set (const tools::ParameterSetting& setting);
 
     /** Restores a .vstpreset file through the plug-in's own state interfaces. Throws
         RenderError when the file is missing or is not a preset of this plug-in. */
@@ -42,10 +42,12 @@ public:
     void prepare();
     void process (juce::AudioBuffer<float>& buffer);
 
+    /** The plug-in's name, vendor, version, buses and parameters: all but the Bypass the
+        framework's wrapper adds, which the tools do not set. */
     void printInfo (std::ostream& out) const;
 
-    /** One line per parameter, in tab-separated columns: its ID, its value as a host sees it
-        (0 to 1) and its text; for tempoScale also the tempo menu's entry. */
+    /** One line per parameter but the Bypass, in tab-separated columns: its ID, its value as
+        a host sees it (0 to 1) and its text; for tempoScale also the tempo menu's entry. */
     void printValues (std::ostream& out) const;
 
     /** The number a VST3 host sees for a parameter ID. */
@@ -56,6 +58,7 @@ private:
 
     juce::AudioProcessorParameter* findParameter (const std::string& id) const;
     juce::String idOf (const juce::AudioProcessorParameter& parameter) const;
+    juce::Array<juce::AudioProcessorParameter*> chorusParameters() const;
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<Tempo> tempo;

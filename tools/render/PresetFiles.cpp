@@ -29,12 +29,22 @@ juce::File findPreset (const std::string& nameOrFile, const juce::Array<juce::Fi
         return file;
     }
 
+    // Names are read in any case, as the tempo menu's are; where two presets' names differ
+    // only in case, the one spelt as given wins, or else the first folder's.
+    for (const auto& folder : folders)
+        if (const auto file = folder.getChildFile (argument + ".vstpreset"); file.existsAsFile())
+            return file;
+
     juce::StringArray searched;
 
     for (const auto& folder : folders)
     {
-        if (const auto file = folder.getChildFile (argument + ".vstpreset"); file.existsAsFile())
-            return file;
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+        files.sort();
+
+        for (const auto& file : files)
+            if (file.getFileNameWithoutExtension().equalsIgnoreCase (argument))
+                return file;
 
         searched.add (folder.getFullPathName());
     }

@@ -11,8 +11,8 @@ namespace vesmire::render
     on Linux, Documents\VST3 Presets\Corvane\Vesmire on Windows. */
 juce::File userPresetFolder();
 
-/** The preset a --preset argument names: a .vstpreset file as given, or a preset name
-    looked up in each folder in turn. Throws UsageError when there is none. */
+/** The preset a --preset argument names: a .vstpreset file as given, or a preset name in
+    any case, looked up in each folder in turn. Throws UsageError when there is none. */
 juce::File findPreset (const std::string& nameOrFile, const juce::Array<juce::File>& folders);
 
 } // namespace vesmire::render

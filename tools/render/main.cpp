@@ -30,8 +30,8 @@ void applySettings (HostedPlugin& plugin, const Options& options)
     if (! options.preset.empty())
         plugin.loadPreset (findPreset (options.preset, DefaultLocations::presetFolders()));
 
-    for (const auto& [id, value] : options.settings)
-        plugin.set (id, value);
+    for (const auto& setting : options.settings)
+        plugin.set (setting);
 }
 
 bool stderrIsTerminal()
