@@ -1,9 +1,11 @@
 // A tap on an LV2 plug-in's input, for the Ardour test: it stands in the bundle in place of
 // the plug-in's library (libVesmireLv2.so), which it loads from beside itself under the name
 // libVesmireLv2Tapped.so and passes every call on to, and notes for each run whether the host
-// sent a time:Position in it. When the instance goes, it appends one line per run to the file
+// sent a time:Position in it, and where the host activated the instance (which starts its
+// sound afresh). When the instance goes, it appends one line per run to the file
 // VESMIRE_POSITION_LOG names: "RUN FRAMES -" for a run without a position, or
-// "RUN FRAMES BPM SPEED FRAME" for one with (the first position of the run).
+// "RUN FRAMES BPM SPEED FRAME" for one with (the first position of the run), and "activate"
+// where the host activated it.
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -68,6 +70,7 @@ struct Run
     uint32_t frames;
     bool position;
     double bpm, speed, frame;
+    bool activation = false;
 };
 
 /** What the tap keeps of one instance; the host knows it by the tapped plug-in's handle. */
@@ -185,6 +188,9 @@ void run (LV2_Handle handle, uint32_t frames)
 
 void activate (LV2_Handle handle)
 {
+    if (auto* tap = tapOf (handle); tap != nullptr && tap->runs.size() < tap->runs.capacity())
+        tap->runs.push_back ({ 0, false, 0.0, 0.0, 0.0, true });
+
     if (auto* f = Library::get().plugin->activate)
         f (handle);
 }
@@ -203,14 +209,22 @@ void cleanup (LV2_Handle handle)
         {
             if (auto* log = std::fopen (path, "a"))
             {
-                for (size_t i = 0; i < tap->runs.size(); ++i)
+                for (size_t i = 0, run = 0; i < tap->runs.size(); ++i)
                 {
                     const auto& r = tap->runs[i];
 
+                    if (r.activation)
+                    {
+                        std::fprintf (log, "activate\n");
+                        continue;
+                    }
+
+                    ++run;
+
                     if (r.position)
-                        std::fprintf (log, "%zu %u %g %g %.0f\n", i + 1, r.frames, r.bpm, r.speed, r.frame);
+                        std::fprintf (log, "%zu %u %g %g %.0f\n", run, r.frames, r.bpm, r.speed, r.frame);
                     else
-                        std::fprintf (log, "%zu %u -\n", i + 1, r.frames);
+                        std::fprintf (log, "%zu %u -\n", run, r.frames);
                 }
 
                 std::fprintf (log, "end\n");

@@ -3,12 +3,13 @@
 # finds both formats; for each format a stereo track holding a test file and Vesmire at
 # settings away from the defaults, the sweep at "Quarter" of the session's tempo, exports
 # bit-identical to vesmire-render at that tempo; the session keeps the values through a save
-# and reload and exports the same again; the factory presets are listed for both formats and
+# and reload and exports the same again; in a 6/8 session both formats sweep at the same
+# rate, the tempo's quarter notes; the factory presets are listed for both formats and
 # the LV2 ones load, and the LV2 version's "Default" loads every default after them; its
 # generic controls get Tempo Scale's entries by name and the shapes as switches. Ardour's
 # configuration and caches live under WORK_DIR. The LV2 bundle is hosted with a tap on its
 # input (POSITION_TAP, tests/ardour/PositionTap.cpp) that logs which runs carried a
-# time:Position.
+# time:Position, and where Ardour activated the plug-in.
 # Usage: ardour-test.sh VST3_BUNDLE LV2_BUNDLE PRESET_FOLDER PRESET_TABLE RENDER_TOOL POSITION_TAP WORK_DIR
 set -euo pipefail
 
@@ -134,22 +135,20 @@ grep "^generic-controls: " "$log" | sed "s/^generic-controls: /ardour-test: LV2:
 
 # One set of settings per format, each away from the defaults in several ways, both
 # following the session's tempo (120 BPM) at "Quarter"; VST3's with the triangle shape.
-# LV2's keeps the Rate knob at its default: Ardour runs every new LV2 instance for one
-# block at its defaults to measure its latency, and the oscillator runs from when the
-# instance is made.
 settings_vst3=(depth=1500 blend=70 lowCut=150 tempoScale=4 crossoverLevel=45 sine=0 triangle=1)
 settings_lv2=(depth=2200 blend=65 lowCut=120 crossoverLevel=60 antialiasFrequency=6000 volume=-2 tempoScale=4)
 
-for format in vst3 lv2; do
-    declare -n settings=settings_$format
-    session=$work/sessions/$format
+# values_for FORMAT SETTING...: the --set arguments (set_args), what build_session sets and
+# checks (values) and the plug-in's ID (plugin_id). What the controls must show: VST3 hosts
+# see values from 0 to 1, converted by the plug-in; LV2 hosts the values themselves, and the
+# defaults at insert.
+values_for() {
+    local format=$1 s id text index=0
+    shift
     set_args=()
-    for s in "${settings[@]}"; do set_args+=(--set "$s"); done
-
-    # What the controls must show: VST3 hosts see values from 0 to 1, converted by the plug-in.
+    for s in "$@"; do set_args+=(--set "$s"); done
     values=()
     if [[ $format == vst3 ]]; then
-        index=0
         while IFS=$'\t' read -r id value _; do
             [[ $id =~ ^[a-zA-Z]+$ ]] && values+=("$index=$value") && index=$((index + 1))
         done < <("$render" --values "${set_args[@]}")
@@ -161,9 +160,15 @@ for format in vst3 lv2; do
             [[ $text == Off ]] && text=0
             values+=("default:${port[$id]}=$text")
         done
-        for s in "${settings[@]}"; do values+=("${port[${s%%=*}]}=${s#*=}"); done
+        for s in "$@"; do values+=("${port[${s%%=*}]}=${s#*=}"); done
         plugin_id=$lv2_uri
     fi
+}
+
+for format in vst3 lv2; do
+    declare -n settings=settings_$format
+    session=$work/sessions/$format
+    values_for "$format" "${settings[@]}"
 
     say "$format: session with Vesmire at ${settings[*]}"
     lua build_session "$session" "$session" session "$format" "$plugin_id" "${values[@]}"
@@ -172,8 +177,9 @@ for format in vst3 lv2; do
     # An export must equal vesmire-render's output at these settings and the session's tempo,
     # bit for bit, after the silence Ardour ran the plug-in through first. A VST3 host gives
     # the tempo with every block. An LV2 host sends it in a time:Position when its transport
-    # changes; the tap's log shows which runs carried one, and the render is given the tempo
-    # from where the plug-in first had it.
+    # changes; the tap's log shows which runs carried one since the host last activated the
+    # plug-in (which starts its sound afresh), and the render is given the tempo from where the
+    # plug-in first had it.
     matches_render() {
         local tempo=(--bpm 120) summary
         if [[ $format == lv2 ]]; then
@@ -181,7 +187,7 @@ for format in vst3 lv2; do
             grep -v "^first-position" <<<"$summary" | sed "s/^/ardour-test: $format: Ardour's /"
             tempo=(--bpm "120@$(awk '/^first-position/ { print $2 }' <<<"$summary")")
         fi
-        "$python" "$helper" match-render "$1" "$work/input.wav" "$([[ $format == vst3 ]] && echo 6 || echo 8)" \
+        "$python" "$helper" match-render "$1" "$work/input.wav" 6 \
             "$render" --plugin "$vst3_bundle" "${set_args[@]}" "${tempo[@]}" | sed "s/^/ardour-test: $format: /"
         return "${PIPESTATUS[0]}"
     }
@@ -201,6 +207,21 @@ for format in vst3 lv2; do
         say "$format: values kept through save and reload; the second export, after another pre-roll, matches the render too"
     fi
     unset -n settings
+done
+
+# A meter of six eighths: Ardour gives VST3 its tempo in quarter notes, and LV2 the same
+# number with a beat unit of 8, which Vesmire reads as quarter notes too, so both formats
+# sweep at the rate of 120 quarter notes a minute.
+settings_68=(depth=2500 blend=60 lowCut=100 tempoScale=4)
+for format in vst3 lv2; do
+    session=$work/sessions/$format-68
+    values_for "$format" "${settings_68[@]}"
+    say "$format: a session in 6/8 with Vesmire at ${settings_68[*]}"
+    lua build_session "$session" "$session" session "$format" "$plugin_id" "${values[@]}"
+    "$python" "$helper" set-meter "$session" session 6 8
+    "$python" "$helper" add-audio "$session" session "$work/input-L.wav" "$work/input-R.wav"
+    export_session "$session" "$work/$format-68.wav"
+    matches_render "$work/$format-68.wav" || die "$format: in 6/8, Ardour's export differs from vesmire-render at 120 quarter notes a minute"
 done
 
 say "factory presets, then the LV2 version's Default"

@@ -12,8 +12,12 @@ ardour_session.py match-render EXPORT.wav INPUT.wav FIRST_CYCLES RENDER_TOOL [RE
     renders EXPORT.wav bit for bit; prints it, exits 1 if there is none
 ardour_session.py positions LOG
     reads the position tap's log of an export (tests/ardour/PositionTap.cpp) and prints which
-    of the plug-in's runs carried a time:Position, run by run in stretches, then
-    "first-position FRAMES": how many frames it ran before the first one
+    of the plug-in's runs carried a time:Position, run by run in stretches from the host's
+    last activation before the first one (which starts the plug-in's sound afresh), then
+    "first-position FRAMES": how many frames it ran from that activation before the first one
+ardour_session.py set-meter SESSION_DIR NAME DIVISIONS NOTE_VALUE
+    gives the saved session's one meter DIVISIONS notes of 1/NOTE_VALUE a bar; its tempo stays
+    in quarter notes
 ardour_session.py same A.wav B.wav
     exits 0 when both hold the same samples, bit for bit
 ardour_session.py lv2-ports BUNDLE_DIR
@@ -42,8 +46,8 @@ import host_audio  # noqa: E402
 
 RATE = 48000
 # Before its export starts, Ardour runs the session for its export pre-roll (2 s) and a
-# few engine cycles more (six with VST3, eight with LV2 in Ardour 7.3); the plug-in's
-# oscillator runs through all of them.
+# few engine cycles more (six in Ardour 7.3, counted for LV2 from the host's last activation
+# of the plug-in); the plug-in's oscillator runs through all of them.
 PREROLL_SECONDS = 2
 CYCLE = 1024
 MAX_EXTRA_CYCLES = 16
@@ -149,15 +153,25 @@ def match_render(export, input_path, first_cycles, render, *render_args):
 
 def positions(log):
     # The log holds one block per instance; the export's instance is the one that ran longest.
+    # An activation starts the plug-in's sound afresh: what counts is from the last one before
+    # the first position.
     instances, runs = [], []
     for line in open(log):
         if line.strip() == "end":
             instances.append(runs)
             runs = []
+        elif line.strip() == "activate":
+            runs.append(None)
         else:
             run, frames, *given = line.split()
             runs.append((int(frames), None if given == ["-"] else given))
     runs = max(instances, key=len)
+    first = next((i for i, run in enumerate(runs) if run is not None and run[1] is not None), None)
+    activated = max((i for i, run in enumerate(runs[:first]) if run is None), default=-1) if first is not None else -1
+    if activated >= 0:
+        print(f"last activation before its first position: after run {sum(1 for r in runs[:activated] if r is not None)}; "
+              f"the runs from there:")
+    runs = [run for run in runs[activated + 1:] if run is not None]
 
     def described(given):
         if given is None:
@@ -179,6 +193,19 @@ def positions(log):
         print("FAIL: no run carried a position")
         return 1
     print(f"first-position {sum(f for f, _ in runs[:first])}")
+    return 0
+
+
+def set_meter(session_dir, name, divisions, note_value):
+    path = os.path.join(session_dir, name + ".ardour")
+    tree = ET.parse(path)
+    meters = tree.getroot().findall("TempoMap/Meters/Meter")
+    if len(meters) != 1:
+        print(f"FAIL: the session holds {len(meters)} meters, not one")
+        return 1
+    meters[0].set("divisions-per-bar", divisions)
+    meters[0].set("note-value", note_value)
+    tree.write(path, xml_declaration=True, encoding="UTF-8")
     return 0
 
 
@@ -220,6 +247,6 @@ def preset_ports(table, bundle):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    commands = {"signal": signal, "add-audio": add_audio, "match-render": match_render, "same": same, "lv2-ports": lv2_ports,
+    commands = {"signal": signal, "add-audio": add_audio, "match-render": match_render, "set-meter": set_meter, "same": same, "lv2-ports": lv2_ports,
                 "preset-ports": preset_ports, "positions": positions}
     sys.exit(commands[command](*args) or 0)
