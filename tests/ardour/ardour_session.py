@@ -32,8 +32,6 @@ import shutil
 import sys
 import xml.etree.ElementTree as ET
 
-import numpy as np
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from wavfile import read_float, write_float  # noqa: E402
 

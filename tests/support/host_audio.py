@@ -9,9 +9,6 @@ host_audio.py compare RECEIVED.wav EXPECTED.wav [OTHER.wav]
     exits 0 when both hold the same samples, bit for bit, and says how many were compared;
     otherwise prints the largest difference. With OTHER, also checks that RECEIVED differs
     from it (what the plug-in gives at other settings)
-host_audio.py find-lead RECEIVED.wav SOURCE.wav FIRST LAST STEP CYCLE RENDER_TOOL [RENDER_ARGS...]
-    finds, as find_lead does, the lead from FIRST to LAST in steps of STEP frames after which
-    RENDER_TOOL renders RECEIVED.wav from SOURCE.wav; prints it, exits 1 if there is none
 
 A host runs the plug-in for a while before what it records (JACK clients from when they start,
 a DAW through its pre-roll), and the oscillator sweeps all the while, so what comes back is
@@ -90,21 +87,15 @@ class LeadRenders:
         write_float(padded, self.rate, np.vstack([np.zeros((max(lead, 0), channels), np.float32), self.source[max(-lead, 0):]]))
         subprocess.run([self.command[0], "--quiet", *self.command[1:], *more_args, padded, rendered], check=True)
         output = read_float(rendered)[1]
-        if lead < 0:
-            return np.vstack([np.zeros((-lead, channels), np.float32), output])[:self.frames]
-        return output[lead:lead + self.frames]
+        output = np.vstack([np.zeros((-lead, channels), np.float32), output]) if lead < 0 else output[lead:]
+        return np.vstack([output, np.zeros((max(0, self.frames - output.shape[0]), channels), np.float32)])[:self.frames]
 
     def distance(self, lead):
-        """The summed squared difference from the recording; 0 only when bit for bit the same."""
+        """The summed squared difference from the recording: 0 only when bit for bit the same."""
         if lead not in self.distances:
             output = self.render(lead)
-            if bits_equal(output, self.received):
-                self.distances[lead] = 0.0
-            else:
-                # A shorter render differs by what it lacks.
-                common = min(output.shape[0], self.frames)
-                difference = output[:common].astype(np.float64) - self.received[:common]
-                self.distances[lead] = float(np.sum(difference ** 2)) + float(np.sum(self.received[common:].astype(np.float64) ** 2)) + 1e-30
+            difference = output.astype(np.float64) - self.received
+            self.distances[lead] = 0.0 if bits_equal(output, self.received) else float(np.sum(difference ** 2)) + 1e-30
         return self.distances[lead]
 
     def matches(self, lead):
@@ -135,7 +126,7 @@ def oscillator_phase(renders, base, cycle, resolution):
 
 def find_lead(renders, leads, cycle, expected=()):
     """The lead among leads (a range, in the host's steps) after which the render is the
-    recording bit for bit, or None; and how many renders it took. The leads in expected (what
+    recording bit for bit, or None. The leads in expected (what
     the host usually does) are tried first only to be quick: the answer does not depend on
     them. Then the oscillator's phase, found from the audio, leaves the leads that are a whole
     number of cycles from it, give or take half a step, and those are tried nearest first."""
@@ -144,6 +135,7 @@ def find_lead(renders, leads, cycle, expected=()):
             return lead
     base = max(leads[0], leads[-1] - round(cycle))
     estimate = oscillator_phase(renders, base, cycle, max(1, leads.step // 8))
+    # The search ends within a few frames of the phase, or an eighth of a step.
     reach = leads.step / 2 + 2
 
     def off_phase(lead):
@@ -155,20 +147,6 @@ def find_lead(renders, leads, cycle, expected=()):
     return None
 
 
-def find_lead_command(received_path, source_path, first, last, step, cycle, *command):
-    rate, source = read_float(source_path)
-    received = read_float(received_path)[1]
-    leads = range(int(first), int(last) + 1, int(step))
-    renders = LeadRenders(received, source, rate, command)
-    lead = find_lead(renders, leads, float(cycle))
-    if lead is None:
-        print(f"no lead from {first} to {last} frames in steps of {step} makes the render match "
-              f"({len(renders.distances)} renders)")
-        return 1
-    print(f"lead {lead} ({len(renders.distances)} renders)")
-    return 0
-
-
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    sys.exit({"signal": signal, "compare": compare, "find-lead": find_lead_command}[command](*args))
+    sys.exit({"signal": signal, "compare": compare}[command](*args))
