@@ -14,6 +14,12 @@ started=$SECONDS
 say() { echo "fresh-root: $*"; }
 die() { say "FAIL: $*" >&2; exit 1; }
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+# cpu_now: the processor time this script's finished child processes took, in whole seconds,
+# so a step's cost shows however busy the machine is. In this shell: a subshell has its own.
+read_cpu() {
+    times >"$work/times"
+    cpu_now=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
+}
 
 [[ $(id -u) == 0 ]] || die "run it as root: it makes a root file system and mounts into it"
 "$root/scripts/install-deps.sh" fresh-root
@@ -67,12 +73,15 @@ in_root() {
 }
 
 step=$SECONDS
+read_cpu
+cpu=$cpu_now
 say "./run.sh, as the README says"
 status=0
 in_root ./run.sh 2>&1 | tee "$work/run.log" | sed "s/^/fresh-root: | /" || status=${PIPESTATUS[0]}
 run_time=$((SECONDS - step))
 ((status == 0)) || die "./run.sh exited with $status after $(minutes $run_time)"
-say "./run.sh took $(minutes $run_time)"
+read_cpu
+say "./run.sh took $(minutes $run_time), $(minutes $((cpu_now - cpu))) of processor time"
 
 /usr/bin/python3 "$root/scripts/check_user_install.py" "$target/root/vesmire/README.md" "$target/root" |
     sed "s/^/fresh-root: /" || die "./run.sh did not install everything the README's install table lists"
