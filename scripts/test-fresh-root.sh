@@ -42,6 +42,7 @@ cleanup() {
     rm -rf --one-file-system "$work" || say "could not remove all of $work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # The archive as this machine's apt reaches it, with its updates and security suites.
 sources=()
