@@ -120,10 +120,10 @@ wait "$jalv_pid" 2>/dev/null || true
 
 # In time with JACK's transport: a timebase master of the test's own rolls it at 120 BPM
 # before jalv starts, and moves it to 150 BPM while the file plays. jalv sends the position
-# only when it changes; Vesmire at "Quarter" keeps the tempo in between. Started soon after
-# the transport rolled, jalv 1.6 sends no position in its first cycles, so the plug-in may
-# have the 120 BPM only from the change on: its Rate knob is at the 2 Hz that 120 BPM gives
-# at "Quarter", and the sweep runs alike either way.
+# only when it changes; Vesmire at "Quarter" keeps the tempo in between. Started within a
+# second or so of the transport rolling, jalv 1.6 sent no position until the transport next
+# changed, so the plug-in may have no tempo before the change: its Rate knob is at the 2 Hz
+# that 120 BPM gives at "Quarter", and the sweep runs alike either way.
 say "jalv runs Vesmire at \"Quarter\" in time with JACK's transport, 120 BPM, then 150 BPM"
 tempo_settings=(tempoScale=4 depth=2500 blend=60)
 tempo_args=()
