@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 case ${1:-} in
     "")
         scripts/install-deps.sh build
-        scripts/build.sh release
+        scripts/build.sh release vesmire_product
         scripts/install-plugin.sh
         scripts/render-demo.sh
         ;;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Configures (when needed) and builds one build tree under build/.
-# Usage: scripts/build.sh NAME [TARGET...] [-- CMAKE_ARGS...]
+# Usage: scripts/build.sh [--configure-only] NAME [TARGET...] [-- CMAKE_ARGS...]
 #   NAME is the tree's folder under build/ (release, asan, tsan, windows, ...).
+#   --configure-only configures the tree as a build would, and builds nothing.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+configure_only=no
+[[ ${1:-} == --configure-only ]] && configure_only=yes && shift
 name=$1
 shift
 
@@ -17,7 +20,7 @@ done
 
 tree="$root/build/$name"
 mkdir -p "$root/build"
-echo "build: $name${targets:+ (${targets[*]})}"
+echo "build: $name${targets:+ (${targets[*]})}$([[ $configure_only == yes ]] && echo ", configure only")"
 
 # Configure on first use, and again when the options differ from those the tree was
 # last configured with; without options, a tree builds as it is configured.
@@ -26,5 +29,6 @@ if [[ ! -f "$tree/build.ninja" ]] || { (($# > 0)) && [[ $options != "$(cat "$tre
     cmake -S "$root" -B "$tree" -G Ninja "$@" >"$tree.configure.log" 2>&1 || { cat "$tree.configure.log" >&2; exit 1; }
     printf '%s' "$options" >"$tree.options"
 fi
+[[ $configure_only == yes ]] && exit 0
 
 cmake --build "$tree" --parallel "${VESMIRE_JOBS:-$(nproc)}" ${targets:+--target "${targets[@]}"}

@@ -15,6 +15,7 @@
 #              plays and records through
 #   package    NSIS for the Windows setup program, dpkg's tools and lintian for the Debian
 #              package, cairo for the icon, desktop-file-validate for the menu entries
+#   fresh-root mmdebstrap, which makes the fresh Debian root scripts/test-fresh-root.sh runs ./run.sh in
 set -euo pipefail
 
 declare -A packages=(
@@ -33,6 +34,7 @@ declare -A packages=(
     [audacity]="audacity"
     [jalv]="jalv jackd2 python3-jack-client"
     [package]="nsis dpkg-dev binutils file lintian python3 python3-cairo python3-pefile desktop-file-utils"
+    [fresh-root]="mmdebstrap"
 )
 
 missing=()

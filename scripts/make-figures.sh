@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh build test docs
-scripts/build.sh release Vesmire_VST3 vesmire-render vesmire-snapshot vesmire_editor_tests
+scripts/build.sh release Vesmire_VST3 vesmire-render vesmire-snapshot vesmire_editor_tests -- -DVESMIRE_BUILD_TESTS=ON
 scripts/render-demo.sh >/dev/null
 
 echo "make-figures: drawing docs/window.png, docs/window-200.png and the plots"

@@ -9,5 +9,9 @@ name=$1
 shift
 
 echo "run-tests: $name"
+grep -qx "VESMIRE_BUILD_TESTS:BOOL=ON" "$root/build/$name/CMakeCache.txt" 2>/dev/null || {
+    echo "run-tests: build/$name has no tests; build them with scripts/build.sh $name -- -DVESMIRE_BUILD_TESTS=ON" >&2
+    exit 1
+}
 "$root/scripts/with-desktop.sh" \
     ctest --test-dir "$root/build/$name" --output-on-failure --parallel "$(nproc)" "$@"

@@ -14,7 +14,7 @@ scripts/install-deps.sh build test sanitizers
 # debug information; the host tools, which only load the bundle, stay out.
 clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
-    -DVESMIRE_FORMATS=VST3 -DVESMIRE_BUILD_BENCH=OFF -DVESMIRE_BUILD_TOOLS=OFF)
+    -DVESMIRE_FORMATS=VST3 -DVESMIRE_BUILD_TESTS=ON -DVESMIRE_BUILD_BENCH=OFF -DVESMIRE_BUILD_TOOLS=OFF)
 
 # One instrumented tree serves the suite and the fuzzer.
 start=$SECONDS

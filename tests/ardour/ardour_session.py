@@ -9,7 +9,9 @@ ardour_session.py add-audio SESSION_DIR NAME LEFT.wav RIGHT.wav
     start, without fades, and the session range around it
 ardour_session.py match-render EXPORT.wav INPUT.wav FIRST_CYCLES RENDER_TOOL [RENDER_ARGS...]
     finds the pre-roll with which RENDER_TOOL, given INPUT.wav after that much silence,
-    renders EXPORT.wav bit for bit; prints it, exits 1 if there is none
+    renders EXPORT.wav bit for bit (the usual one, with FIRST_CYCLES engine cycles, first; then
+    from the audio, as host_audio.find_lead does, anything from none to 64 cycles past the
+    pre-roll, to the sample); prints it, exits 1 if there is none
 ardour_session.py positions LOG
     reads the position tap's log of an export (tests/ardour/PositionTap.cpp) and prints which
     of the plug-in's runs carried a time:Position, run by run in stretches from the host's
@@ -31,12 +33,8 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
-
-import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from wavfile import read_float, write_float  # noqa: E402
@@ -50,9 +48,9 @@ RATE = 48000
 # of the plug-in); the plug-in's oscillator runs through all of them.
 PREROLL_SECONDS = 2
 CYCLE = 1024
-MAX_EXTRA_CYCLES = 16
-# How far from whole cycles the pre-roll is looked for, in steps of 8 samples.
-MAX_SHORTFALL_STEPS = 16
+MAX_EXTRA_CYCLES = 64
+# The session's tempo; at "Quarter" the oscillator comes round once a beat.
+TEMPO = 120
 
 
 def signal(folder):
@@ -107,48 +105,21 @@ def match_render(export, input_path, first_cycles, render, *render_args):
     if exported.shape != source.shape:
         print(f"FAIL: the export holds {exported.shape}, the input {source.shape}")
         return 1
-    first_cycles = int(first_cycles)
-    with tempfile.TemporaryDirectory() as scratch:
-        def rendered_after(preroll):
-            padded = os.path.join(scratch, "padded.wav")
-            rendered = os.path.join(scratch, "rendered.wav")
-            write_float(padded, rate, np.vstack([np.zeros((preroll, source.shape[1]), np.float32), source]))
-            subprocess.run([render, "--quiet", *render_args, padded, rendered], check=True)
-            return read_float(rendered)[1][preroll:]
-
-        def found(preroll, how):
-            print(f"bit-identical to {os.path.basename(render)} {' '.join(render_args)} after {preroll} samples "
-                  f"of silence ({how})")
-            return 0
-
-        # Whole engine cycles first, the expected count before the others.
-        errors = {}
-        for cycles in [first_cycles] + [k for k in range(MAX_EXTRA_CYCLES + 1) if k != first_cycles]:
-            preroll = PREROLL_SECONDS * rate + cycles * CYCLE
-            reference = rendered_after(preroll)
-            if host_audio.bits_equal(reference, exported):
-                return found(preroll, f"{PREROLL_SECONDS} s pre-roll and {cycles} engine cycles")
-            errors[preroll] = np.max(np.abs(reference - exported))
-            if cycles == first_cycles:
-                differ = np.nonzero(np.any(reference.view(np.uint32) != exported.view(np.uint32), axis=1))[0]
-                print(f"note: with {cycles} cycles the render differs from sample {differ[0]} on "
-                      f"(largest difference {errors[preroll]:.3g}); trying other pre-rolls")
-
-        # On a busy machine Ardour now and then runs the plug-in a few samples short of its
-        # cycles before an export; the oscillator's phase then tells the nearest cycle count,
-        # and the samples are found around it, coarsely and then one by one.
-        nearest = min(errors, key=errors.get)
-        for step, reach in ((8, 8 * MAX_SHORTFALL_STEPS), (1, 8)):
-            for preroll in range(nearest - reach, nearest + reach + 1, step):
-                if preroll not in errors and preroll >= 0:
-                    reference = rendered_after(preroll)
-                    if host_audio.bits_equal(reference, exported):
-                        return found(preroll, f"{PREROLL_SECONDS} s pre-roll and {(preroll - PREROLL_SECONDS * rate) / CYCLE:.3f} engine cycles")
-                    errors[preroll] = np.max(np.abs(reference - exported))
-            nearest = min(errors, key=errors.get)
-    print(f"FAIL: no pre-roll of {PREROLL_SECONDS} s and 0 to {MAX_EXTRA_CYCLES} cycles, give or take "
-          f"{8 * MAX_SHORTFALL_STEPS} samples, makes the render match the export")
-    return 1
+    usual = PREROLL_SECONDS * rate + int(first_cycles) * CYCLE
+    # Anything from no pre-roll to the pre-roll and many more cycles than Ardour runs, to the
+    # sample: on a busy machine Ardour now and then runs a few samples short of whole cycles.
+    leads = range(0, PREROLL_SECONDS * rate + MAX_EXTRA_CYCLES * CYCLE + 1)
+    renders = host_audio.LeadRenders(exported, source, rate, [render, *render_args])
+    preroll = host_audio.find_lead(renders, leads, rate * 60 / TEMPO, expected=[usual])
+    if preroll is None:
+        print(f"FAIL: no pre-roll of 0 to {leads[-1]} samples makes the render match the export "
+              f"({len(renders.distances)} renders tried)")
+        return 1
+    cycles = (preroll - PREROLL_SECONDS * rate) / CYCLE
+    how = f"{PREROLL_SECONDS} s pre-roll and {cycles:g} engine cycles" if preroll == usual else \
+        f"{PREROLL_SECONDS} s pre-roll and {cycles:.3f} engine cycles, found from the audio in {len(renders.distances)} renders"
+    print(f"bit-identical to {os.path.basename(render)} {' '.join(render_args)} after {preroll} samples of silence ({how})")
+    return 0
 
 
 def positions(log):

@@ -8,26 +8,28 @@ jack_session.py play INPUT.wav CLIENT RECORDED_IN.wav RECORDED_OUT.wav
     running server; the server runs them and CLIENT in the order their connections give,
     so the two recordings line up sample for sample. Recording starts a little before the
     file and ends a little after it.
-jack_session.py play-in-time INPUT CLIENT RECORDED_IN.wav RECORDED_OUT.wav BPM CHANGE_SECONDS NEW_BPM REPORT
+jack_session.py play-in-time INPUT CLIENT RECORDED_IN.wav RECORDED_OUT.wav BPM CHANGE_SECONDS NEW_BPM READY REPORT
     makes a client of its own JACK's timebase master and starts the transport rolling at
-    BPM in 4/4 before CLIENT is there, waits for CLIENT's audio ports, then plays and
-    records as play does; the transport gives NEW_BPM from the first cycle CHANGE_SECONDS
-    into the recording. REPORT gets "appeared FRAMES" (when CLIENT's ports appeared, so how
-    long it ran before, give or take a cycle or two; negative) and "new-tempo FRAMES" (from
-    when the transport gave the new tempo), counted from the recording's first frame
-jack_session.py match-in-time RECEIVED.wav SENT.wav REPORT PERIOD RENDER_TOOL [RENDER_ARGS...]
-    finds how long CLIENT ran before the recording (whole periods around the "appeared"
-    REPORT gives): the length of silence before SENT.wav after which RENDER_TOOL renders,
-    bit for bit, what was received up to the new tempo; and checks that what was received
-    differs from that render exactly from the new tempo's first frame on
+    BPM in 4/4, then creates READY: CLIENT is to be started after that. It waits for
+    CLIENT's audio ports, then plays and records as play does; the transport gives NEW_BPM
+    from the first cycle CHANGE_SECONDS into the recording. REPORT gets "ran-at-most FRAMES"
+    (the frames from when the transport rolled to the recording's first, so the longest
+    CLIENT can have run before it), "new-tempo FRAMES" (from when the transport gave the new
+    tempo), counted from the recording's first frame, and "new-bpm NEW_BPM"
+jack_session.py match-in-time RECEIVED.wav SENT.wav REPORT PERIOD CYCLE OTHER RENDER_TOOL [RENDER_ARGS...]
+    finds from the audio how long CLIENT ran before the recording (whole periods, from as
+    long as the transport rolled to CLIENT starting on the recording's last silent period;
+    the oscillator comes round every CYCLE frames): the length of silence before SENT.wav
+    after which RENDER_TOOL renders, bit for bit, what was received up to the new tempo.
+    Then what was received must be that render given the new tempo from its frame on, all
+    of it, bit for bit; differ from it without the new tempo exactly from the new tempo's
+    frame on; and differ from the render with --set OTHER added
 jack_session.py thread-policy PID
     prints how the threads of process PID are scheduled: "realtime" if any runs under
     SCHED_FIFO or SCHED_RR, "normal" otherwise
 """
 import os
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -118,7 +120,7 @@ def play(input_path, plugin, recorded_in, recorded_out, on_start=None):
     return 0
 
 
-def play_in_time(input_path, plugin, recorded_in, recorded_out, bpm, change_seconds, new_bpm, report):
+def play_in_time(input_path, plugin, recorded_in, recorded_out, bpm, change_seconds, new_bpm, ready, report):
     bpm, new_bpm = float(bpm), float(new_bpm)
     transport = jack.Client("vesmire-transport", no_start_server=True)
     period = transport.blocksize
@@ -146,13 +148,22 @@ def play_in_time(input_path, plugin, recorded_in, recorded_out, bpm, change_seco
     transport.activate()
     transport.transport_start()
     try:
-        appeared = None
-        for _ in range(1200):
-            if len(transport.get_ports(plugin + ":", is_audio=True)) == 4:
-                appeared = transport.frame_time
+        # CLIENT starts only after READY exists: from its first cycle the transport rolls
+        # with a position of ours, and it cannot have run before this frame.
+        for _ in range(2400):
+            if transport.transport_state == jack.ROLLING and shared["frame"] is not None:
                 break
             time.sleep(0.025)
-        if appeared is None:
+        else:
+            raise SystemExit("FAIL: the transport did not start rolling")
+        rolled = transport.frame_time
+        open(ready, "w").close()
+
+        for _ in range(2400):
+            if len(transport.get_ports(plugin + ":", is_audio=True)) == 4:
+                break
+            time.sleep(0.025)
+        else:
             raise SystemExit(f"FAIL: {plugin} made no audio ports")
 
         # While the transport rolls, its frame and JACK's frame time move together.
@@ -168,40 +179,50 @@ def play_in_time(input_path, plugin, recorded_in, recorded_out, bpm, change_seco
 
     started_frame_time, started_transport = shared["started"]
     with open(report, "w") as out:
-        out.write(f"appeared {appeared - started_frame_time}\n")
+        out.write(f"ran-at-most {started_frame_time - rolled}\n")
         out.write(f"new-tempo {shared['from'] - started_transport}\n")
+        out.write(f"new-bpm {new_bpm:g}\n")
     return result
 
 
-def match_in_time(received_path, sent_path, report, period, render, *render_args):
-    period = int(period)
+def match_in_time(received_path, sent_path, report, period, cycle, other, render, *render_args):
     facts = dict(line.split() for line in open(report))
-    appeared, new_tempo = int(facts["appeared"]), int(facts["new-tempo"])
+    at_most, new_tempo, new_bpm = int(facts["ran-at-most"]), int(facts["new-tempo"]), facts["new-bpm"]
+    period = int(period)
     rate, sent = read_float(sent_path)
     _, received = read_float(received_path)
-    with tempfile.TemporaryDirectory() as scratch:
-        # JACK runs it in whole periods, and the recording starts on one.
-        around = round(-appeared / period) * period
-        for ran in sorted(range(around - 8 * period, around + 8 * period + 1, period), key=lambda n: abs(n - around)):
-            if ran < 0:
-                continue
-            padded, rendered = os.path.join(scratch, "padded.wav"), os.path.join(scratch, "rendered.wav")
-            write_float(padded, rate, np.vstack([np.zeros((ran, 2), np.float32), sent]))
-            subprocess.run([render, "--quiet", *render_args, padded, rendered], check=True)
-            expected = read_float(rendered)[1][ran:]
-            if not host_audio.bits_equal(expected[:new_tempo], received[:new_tempo]):
-                continue
-            differ = np.nonzero(np.any(expected.view(np.uint32) != received.view(np.uint32), axis=1))[0]
-            print(f"{new_tempo} frames bit-identical to {os.path.basename(render)} {' '.join(render_args)}, "
-                  f"after the {ran} frames the plug-in ran before the recording")
-            if len(differ) == 0 or differ[0] != new_tempo:
-                print(f"FAIL: the new tempo from frame {new_tempo} on does not show there: "
-                      f"{'no frame differs' if len(differ) == 0 else f'the first difference is at {differ[0]}'}")
-                return 1
-            print(f"the transport's new tempo shows from frame {new_tempo} on, where it came")
-            return 0
-    print(f"FAIL: no run of {-appeared} frames, give or take 8 periods of {period}, before the recording makes the render match")
-    return 1
+    # JACK runs the client in whole periods, and the recording starts on one. Under load the
+    # client may only start once the recording has: silence comes out until then, which is
+    # what goes in until the file starts.
+    silent_periods = int(np.argmax(np.any(sent != 0, axis=1))) // period
+    leads = range(-silent_periods * period, at_most + 1, period)
+    renders = host_audio.LeadRenders(received, sent, rate, [render, *render_args], frames=new_tempo)
+    ran = host_audio.find_lead(renders, leads, float(cycle))
+    if ran is None:
+        print(f"FAIL: no run of {leads[0]} to {at_most} frames in periods of {period} before the recording makes "
+              f"the render match ({len(renders.distances)} renders tried)")
+        return 1
+    print(f"{new_tempo} frames bit-identical to {os.path.basename(render)} {' '.join(render_args)}, after the {ran} "
+          f"frames the plug-in ran before the recording (found from the audio among {leads[0]} to {at_most}, "
+          f"{len(renders.distances)} renders)")
+
+    whole = host_audio.LeadRenders(received, sent, rate, [render, *render_args])
+    change = f"{new_bpm}@{ran + new_tempo}"
+    if not host_audio.bits_equal(whole.render(ran, "--bpm", change), received):
+        print(f"FAIL: what was received is not the render given --bpm {change}, the new tempo from its frame on")
+        return 1
+    differ = np.nonzero(np.any(whole.render(ran).view(np.uint32) != received.view(np.uint32), axis=1))[0]
+    if len(differ) == 0 or differ[0] != new_tempo:
+        print(f"FAIL: the new tempo from frame {new_tempo} on does not show there: "
+              f"{'no frame differs' if len(differ) == 0 else f'the first difference is at {differ[0]}'}")
+        return 1
+    print(f"all {received.shape[0]} frames bit-identical once the render is given --bpm {change}: the transport's "
+          f"new tempo shows from frame {new_tempo} on, where it came, and holds")
+    if host_audio.bits_equal(whole.render(ran, "--bpm", change, "--set", other), received):
+        print(f"FAIL: the render with {other} matches as well")
+        return 1
+    print(f"the render after as long with {other} differs")
+    return 0
 
 
 def thread_policy(pid):
