@@ -9,15 +9,21 @@
     #include "support/AllocationCounter.h"
 #endif
 #include "Vst3ParameterIds.h"
-#include "editor/X11HostWindow.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#if defined(_WIN32)
+    #define NOMINMAX
+    #include <windows.h>
+#else
+    #include "editor/X11HostWindow.h"
+
+    #include <sys/mman.h>
+    #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -184,15 +190,31 @@ class ChannelArrayAtPageEnd
 public:
     explicit ChannelArrayAtPageEnd (std::vector<float*> channels)
     {
+#if defined(_WIN32)
+        SYSTEM_INFO system {};
+        GetSystemInfo (&system);
+        const auto page = (size_t) system.dwPageSize;
+        memory = VirtualAlloc (nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        DWORD previous = 0;
+        VirtualProtect (static_cast<char*> (memory) + page, page, PAGE_NOACCESS, &previous);
+#else
         const auto page = (size_t) sysconf (_SC_PAGESIZE);
         memory = mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         mprotect (static_cast<char*> (memory) + page, page, PROT_NONE);
+#endif
         pointers = reinterpret_cast<float**> (static_cast<char*> (memory) + page) - channels.size();
         std::copy (channels.begin(), channels.end(), pointers);
         size = 2 * page;
     }
 
-    ~ChannelArrayAtPageEnd() { munmap (memory, size); }
+    ~ChannelArrayAtPageEnd()
+    {
+#if defined(_WIN32)
+        VirtualFree (memory, 0, MEM_RELEASE);
+#else
+        munmap (memory, size);
+#endif
+    }
 
     float** pointers;
 
@@ -447,6 +469,7 @@ const Hostile hostiles[] = {
                                     -std::numeric_limits<double>::infinity() })
               EXPECT_TRUE (atQuarter (tempoContext (tempo)) == noTempo) << "at a tempo of " << tempo;
       } },
+#if ! defined(_WIN32)
     { "RemovedWhileItsWindowIsOpenAndTheHostAutomates",
       [] (IPluginFactory& factory)
       {
@@ -498,6 +521,7 @@ const Hostile hostiles[] = {
               window.pumpUntil ([] { return false; }, std::chrono::milliseconds (round % 4));
           }
       } },
+#endif
 #if VESMIRE_TEST_FAILS_ALLOCATIONS
     { "PrepareThatThrows",
       [] (IPluginFactory& factory)
